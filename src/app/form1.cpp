@@ -5,11 +5,10 @@
 #include "extdevpage.h"
 #include "form2.h"
 #include "infochanpage.h"
-#include "lamp.h"
-#include "linkeffects.h"
 #include "measurepage.h"
 #include "messages.h"
 #include "modbuslink.h"
+#include "pagecontrol.h"
 #include "serialport.h"
 #include "settingspage.h"
 #include "themes.h"
@@ -23,31 +22,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace tarvik {
 
 namespace {
-
-// Tabs of the main page control are 40 pixels high.
-class TallTabBar : public QTabBar {
-public:
-    using QTabBar::QTabBar;
-
-protected:
-    QSize tabSizeHint(int index) const override {
-        QSize size = QTabBar::tabSizeHint(index);
-        size.setHeight(40);
-        return size;
-    }
-};
-
-class PageControl : public QTabWidget {
-public:
-    explicit PageControl(QWidget* parent) : QTabWidget(parent) { setTabBar(new TallTabBar(this)); }
-};
 
 template <typename T> T* required(QWidget* root, const char* name) {
     T* w = root->findChild<T*>(QLatin1String(name));
@@ -130,7 +110,7 @@ void TForm1::buildFrame() {
     layout->addWidget(sPanel3);
 
     // The working area: five pages, the last one's tab hidden.
-    PageControl1 = new PageControl(central);
+    PageControl1 = new PageControl(central, 40); // tabs 40 pixels high
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setDocumentMode(false);
     measurePage_ = new MeasurePage(*link_, decoder_, messages_, PageControl1);
@@ -208,9 +188,11 @@ void TForm1::connectHandlers() {
     // Every timer of the window can be found by its name.
     if (infoChanPage_->TimerChanInfo().objectName().isEmpty())
         infoChanPage_->TimerChanInfo().setObjectName(QStringLiteral("TimerChanInfo"));
-    connect(link_, &ModbusLink::infoChannelData, infoChanPage_, &InfoChanPage::Receive);
     connect(link_, &ModbusLink::portFailed, this, &TForm1::onPortFailed);
-    ApplyLinkEffects(*link_, this);
+    connect(link_, &ModbusLink::statusText, StatusBarPanel1, &QLabel::setText);
+    // The progress bar of the multi-step writes goes when the device refuses or stays silent.
+    connect(link_, &ModbusLink::deviceException, sProgressBarSchKp, &QWidget::hide);
+    connect(link_, &ModbusLink::replyTimedOut, sProgressBarSchKp, &QWidget::hide);
     // The senders that take no address from their record use the settings page's number.
     link_->setAddressText([edit = Edit2] { return edit->text(); });
 
@@ -260,31 +242,20 @@ void TForm1::FormCreate() {
     //    of the indicator and indication rows belong to those pages (not built yet).
     // 9. The port settings of the first page, as if the user had chosen it.
     PageControl1Change();
-    // 10. Link and sequence state.
+    // 10. Link and sequence state: the counters start at zero with the link.
     measurePage_->AutoPolling = false;
-    link_->NoAnswerCount = 0;
-    link_->CrcErrorCount = 0;
-    link_->RequestCount = 0;
-    link_->LinkUpRunning = false;
-    link_->CurrentOutputsRunning = false;
-    link_->StepFailures = 0;
-    link_->InfoChanMode = false;
+    link_->setInfoChanMode(false);
     // 11, 12, 13. The hardware current-output choice, the sixteen calibration rows and the
     //    Tags of the power trim buttons: the metrology and current-output pages (not built yet).
     // 14. The write buttons of the indication settings wait for a read.
     disableByName(this, {"BitBtnSeveSetInfo", "BitBtnSaveIndParam", "BitBtnSaveUst"});
     // 15. The indication parameter choices: the indication page (not built yet).
-    // 16. The preset request records.
-    InitInquiryRecords(link_->Steps);
+    // 16. The preset request records are filled by the settings chains' sequencer.
     // 17. The calibration sub-pages wait for the connection scheme: the metrology page.
-    // 18. Lamps.
-    for (const char* name : {"ApdStatusLight1", "ApdStatusLight2"})
-        if (auto* lamp = findChild<Lamp*>(QLatin1String(name))) lamp->hide();
-    if (auto* lamp = findChild<Lamp*>(QStringLiteral("ApdStatusLight3"))) lamp->setLit(false);
-    // 19. Scheme controls on, calibration controls unlocked (the current-output controls' idle
-    //    state comes with their page).
-    link_->EnableSchemeControls(true);
-    link_->UnlockCalibrationControls();
+    // 18. Lamps: the measurement page's starts dark; the exchange lights of the settings chains
+    //    start hidden with their page.
+    // 19. Scheme controls on, calibration controls unlocked, current-output controls idle: the
+    //    settings page starts that way.
     // 20, 21. The profile grids and the stop flag of the profile reading: the energy page.
     // 22. The indicator scheme's refresh flag: the external-devices page.
 }
@@ -294,9 +265,10 @@ void TForm1::BitBtnExitClick() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    // Nothing is saved. An outstanding request is abandoned: no time-out, poll or watchdog tick
-    // may reach the pages once the window is going.
+    // Nothing is saved. An outstanding request is abandoned: no time-out, poll, watchdog tick or
+    // late reply may reach the pages once the window is going.
     stopTimers();
+    link_->disconnectPort();
     event->accept();
 }
 

@@ -47,10 +47,10 @@ void TForm1::ShowPage(int index) {
 }
 
 void TForm1::PageControl1Change() {
-    link_->InfoChanMode = false;
+    link_->setInfoChanMode(false);
     ConfigurePortForPage(PageControl1->currentIndex());
     // A running link-up of the settings page stops when its page is left.
-    if (link_->LinkUpRunning) settingsPage_->BitBtnSetNetClick();
+    if (settingsPage_->linkUpRunning()) settingsPage_->BitBtnSetNetClick();
     // Automatic polling of the first page runs while its logical number is locked: stop it.
     if (!Edit1->isEnabled()) measurePage_->BitBtnStartClick();
     settingsPage_->PageControlSetAllParamChange();
@@ -76,7 +76,7 @@ void TForm1::ConfigurePortForPage(int index) {
         // there, the Modbus replies must reach the first page.
         if (PageControl1->currentIndex() != PageInfoChan) return;
         if (!infoChanPage_->Enter() || PageControl1->currentIndex() != PageInfoChan)
-            link_->InfoChanMode = false;
+            link_->setInfoChanMode(false);
         break;
     default:
         break;
@@ -204,7 +204,7 @@ void TForm1::portComboChanged(QComboBox* changed, bool noPortOnFailure) {
     showPortDevice();
     // While listening to the information channel the new port is opened at once; otherwise the
     // next request opens it.
-    if (link_->InfoChanMode) link_->FlushPortBuffers();
+    if (link_->infoChanMode()) link_->FlushPortBuffers();
 }
 
 void TForm1::ComboBoxBaud1Change() {
@@ -303,7 +303,7 @@ void TForm1::onPortFailed() {
     // The port failed at a flush (its message is shown by the link). Listening to the
     // information channel ends with it.
     if (PageControl1->currentIndex() == PageInfoChan) ShowPage(PageMeasure);
-    link_->InfoChanMode = false;
+    link_->setInfoChanMode(false);
 }
 
 } // namespace tarvik

@@ -3,6 +3,7 @@
 #include "linkcontrols.h"
 #include "messages.h"
 #include "modbuslink.h"
+#include "warningcolour.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -56,6 +57,8 @@ InfoChanPage::InfoChanPage(ModbusLink& link, Messages& messages, QWidget* parent
     setObjectName(QStringLiteral("sTabSheet4"));
     buildPage();
     connect(&timerChanInfo_, &Timer::timeout, this, &InfoChanPage::TimerChanInfoTimer);
+    connect(&link_, &ModbusLink::infoChannelData, this, &InfoChanPage::Receive);
+    connect(&link_, &ModbusLink::inputFlushed, this, &InfoChanPage::PortFlushed);
 }
 
 void InfoChanPage::buildPage() {
@@ -101,7 +104,8 @@ QWidget* InfoChanPage::buildLinkGroup() {
 
 QWidget* InfoChanPage::buildDeviceInfo() {
     auto* info = new QWidget(this);
-    message_ = new QLabel(info);
+    // Red, as far from the theme's background as text must be to be read.
+    message_ = new WarningLabel(info);
     message_->setObjectName(QStringLiteral("LabelChanInfoMess"));
     setBold(message_);
 
@@ -168,16 +172,21 @@ bool InfoChanPage::Enter() {
     receiver_.reset();
     if (!link_.FlushPortBuffers()) {
         // The window goes back to the first page (portFailed); nothing is listened to.
-        link_.InfoChanMode = false;
+        link_.setInfoChanMode(false);
         return false;
     }
-    link_.InfoChanMode = true;
+    link_.setInfoChanMode(true);
     timerChanInfo_.setEnabled(true);
     return true;
 }
 
+void InfoChanPage::PortFlushed() {
+    // What was kept of a packet cut by a read belongs to bytes that are gone now.
+    receiver_.reset();
+}
+
 void InfoChanPage::Receive(int /*count*/) {
-    if (!link_.InfoChanMode) return;
+    if (!link_.infoChanMode()) return;
     SerialPort& port = link_.port();
     QList<InfoChanReceiver::Event> events;
     bool readFailed = false;
@@ -214,7 +223,22 @@ void InfoChanPage::Receive(int /*count*/) {
 }
 
 void InfoChanPage::TimerChanInfoTimer() {
-    if (link_.InfoChanMode) ClearInfoChanPage();
+    if (!link_.infoChanMode()) return;
+    ClearInfoChanPage();
+    retryLostPort();
+}
+
+void InfoChanPage::retryLostPort() {
+    // A port that went away while listening (an adapter pulled out) is tried again at the
+    // watchdog's pace, quietly: the page says the information is missing, the status line why.
+    SerialPort& port = link_.port();
+    if (port.problem() == SerialPort::Problem::None) return;
+    if (port.flushInput()) {
+        receiver_.reset();
+        return;
+    }
+    link_.ShowStatusMessage(
+        QStringLiteral("  Порт Comm%1 недоступен: ожидание подключения").arg(port.portNumber()));
 }
 
 void InfoChanPage::ShowInfoChanPacket(QByteArrayView payload) {
@@ -242,7 +266,6 @@ void InfoChanPage::ClearInfoChanPage() {
     setTextColour(status_, QPalette::Text, Qt::red);
     for (QLineEdit* e : {status_, uLimit_, iLimit_, version_, netAddr_})
         e->clear();
-    setTextColour(message_, QPalette::WindowText, Qt::red);
     message_->setText(QStringLiteral("информация отсутствует"));
     for (QLineEdit* e : valueEdits_)
         e->clear();

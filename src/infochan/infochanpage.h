@@ -17,6 +17,7 @@ namespace tarvik {
 
 class Messages;
 class ModbusLink;
+class WarningLabel;
 
 class InfoChanPage : public QWidget {
     Q_OBJECT
@@ -28,6 +29,8 @@ public:
     bool Enter();
     // Bytes arrived while InfoChanMode is set.
     void Receive(int count);
+    // The port's input was emptied or the port reopened: forget the bytes kept for the next batch.
+    void PortFlushed();
     void TimerChanInfoTimer();
     void ShowInfoChanPacket(QByteArrayView payload); // the packet from offset 5 on
     QString FormatInfoChanValue(int k) const;
@@ -39,6 +42,7 @@ public:
     const InfoChanData& Data() const { return data_; }
 
 private:
+    void retryLostPort();
     void buildPage();
     QWidget* buildLinkGroup();
     QWidget* buildDeviceInfo();
@@ -56,7 +60,7 @@ private:
     QLineEdit* status_ = nullptr;
     QLineEdit* uLimit_ = nullptr;
     QLineEdit* iLimit_ = nullptr;
-    QLabel* message_ = nullptr;
+    WarningLabel* message_ = nullptr;
 };
 
 } // namespace tarvik

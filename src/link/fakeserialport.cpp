@@ -1,5 +1,7 @@
 #include "fakeserialport.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cstring>
 
@@ -72,6 +74,8 @@ bool FakeSerialPort::write(const QByteArray& data) {
 void FakeSerialPort::feed(const QByteArray& bytes) {
     input_.append(bytes);
     emit dataAvailable(int(input_.size()));
+    // The event loop's next pass: listeners connected queued (the link) run now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }
 
 } // namespace tarvik

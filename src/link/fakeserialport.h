@@ -32,9 +32,11 @@ public:
     bool flushInput() override;
     bool flushOutput() override;
     bool write(const QByteArray& data) override;
+    Problem problem() const override { return unusable ? problemWhenUnusable : Problem::None; }
 
     // Test side.
-    // Append bytes to the input buffer and raise dataAvailable with the new total.
+    // Append bytes to the input buffer, raise dataAvailable with the new total and let the
+    // queued listeners run, as the event loop would.
     void feed(const QByteArray& bytes);
     // Append bytes without raising the event.
     void feedQuietly(const QByteArray& bytes) { input_.append(bytes); }
@@ -43,6 +45,8 @@ public:
     QByteArray lastWritten() const { return written.isEmpty() ? QByteArray() : written.last(); }
     // When set, flushes and writes fail as a missing adapter would.
     bool unusable = false;
+    // What an unusable port says is wrong with it.
+    Problem problemWhenUnusable = Problem::NoDevice;
     // When set, reads fail.
     bool readFails = false;
     // When set, setPortNumber refuses.

@@ -2,7 +2,10 @@
 
 #include "convert.h"
 
+#include <QMetaMethod>
+
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace tarvik {
@@ -24,34 +27,57 @@ QByteArrayView Reply::data() const {
 ModbusLink::ModbusLink(SerialPort& port, Messages& messages, QObject* parent)
     : QObject(parent), port_(port), messages_(messages),
       timerWaitAnsw_(this, DefaultReplyTimeoutMs, false), timerMess_(this, 3000, false),
-      now_([] { return QDateTime::currentDateTime(); }) {
+      // UTC: the response time is a difference, and local time costs a look at the time zone.
+      now_([] { return QDateTime::currentDateTimeUtc(); }) {
     timerWaitAnsw_.setObjectName(QStringLiteral("TimerWaitAnsw"));
     timerMess_.setObjectName(QStringLiteral("TimerMess"));
     connect(&timerWaitAnsw_, &Timer::timeout, this, &ModbusLink::TimerWaitAnswTimer);
     connect(&timerMess_, &Timer::timeout, this, &ModbusLink::TimerMessTimer);
-    InitInquiryRecords(Steps);
+    connect(&port_, &SerialPort::dataAvailable, this, &ModbusLink::onDataAvailable,
+            Qt::QueuedConnection);
+}
 
-    // The write confirmation of the settings writes.
-    setHandler(18, [this](const Reply&) {
-        messages_.information(QStringLiteral("Информация записана "));
-        UnlockCalibrationControls();
-    });
+void ModbusLink::disconnectPort() {
+    disconnect(&port_, nullptr, this, nullptr);
+    timerWaitAnsw_.setEnabled(false);
+    timerMess_.setEnabled(false);
+}
+
+void ModbusLink::setDefaultReplyTimeout(int ms) {
+    defaultReplyTimeoutMs_ = ms;
+    timerWaitAnsw_.setInterval(ms);
 }
 
 void ModbusLink::setHandler(quint8 kind, Handler handler) {
     handlers_[kind] = std::move(handler);
 }
 
+quint16 ModbusLink::counter(Counter c) const {
+    switch (c) {
+    case Counter::Requests:
+        return requestCount_;
+    case Counter::NoAnswer:
+        return noAnswerCount_;
+    case Counter::CrcErrors:
+        return crcErrorCount_;
+    }
+    return 0;
+}
+
 // ---------------------------------------------------------------- sending
 
-QString ModbusLink::portMessage() const {
-    return QStringLiteral("Ошибка при чтении номера порта: COM %1").arg(port_.portNumber());
+void ModbusLink::reportPort() {
+    if (portMessageOpen_) return;
+    portMessageOpen_ = true;
+    messages_.plain(
+        QStringLiteral("Ошибка при чтении номера порта: COM %1").arg(port_.portNumber()));
+    portMessageOpen_ = false;
 }
 
 bool ModbusLink::PortNotReady() {
     if (port_.flushOutput()) return false;
-    messages_.plain(portMessage());
-    emit controlEnabled(QStringLiteral("BitBtnStart"), true);
+    emit sendRefused();
+    reportPort();
     return true;
 }
 
@@ -67,30 +93,34 @@ bool ModbusLink::addressFromEdit(quint8& address) {
 }
 
 bool ModbusLink::send(const QByteArray& frame, quint16 expected, bool stamp) {
-    std::memcpy(TxFrame.data(), frame.constData(),
-                size_t(std::min<qsizetype>(frame.size(), FrameSize)));
+    txLength_ = std::min<qsizetype>(frame.size(), FrameSize);
+    std::memcpy(txFrame_.data(), frame.constData(), size_t(txLength_));
     if (PortNotReady()) return false;
-    if (!port_.write(frame)) {
+    // Whatever is still in the input (a reply that came after its time-out, noise) would be
+    // read together with the reply to this request: it goes now.
+    if (!port_.flushInput() || !port_.write(frame)) {
         // The port went away between the guard and the write: the same report as the guard.
-        messages_.plain(portMessage());
-        emit controlEnabled(QStringLiteral("BitBtnStart"), true);
+        emit sendRefused();
+        reportPort();
         return false;
     }
     const QDateTime at = now_();
-    emit frameSent(at, frame);
-    ExpectedReplyLength = expected;
+    if (isSignalConnected(QMetaMethod::fromSignal(&ModbusLink::frameSent)))
+        emit frameSent(at, frame);
+    expectedReplyLength_ = expected;
+    replyDamaged_ = false;
     timerWaitAnsw_.setEnabled(true);
-    if (stamp) RequestSentAt = at;
-    AwaitingReply = true;
+    if (stamp) requestSentAt_ = at;
+    awaitingReply_ = true;
+    emit requestSent(inquiryKind_);
     return true;
 }
 
 void ModbusLink::SendInquiry(InquiryRecord r) {
     SetInquiryKind(r.Kind);
     if (!send(FrameRead03(quint8(r.Address), r), r.ExpectedLength, true)) return;
-    emit autoPollingStep();
-    ++RequestCount;
-    showCounter("StaticTextAllEnquiry", RequestCount);
+    emit inquirySent();
+    count(requestCount_, Counter::Requests);
 }
 
 void ModbusLink::SendInquiryRead03(InquiryRecord r) {
@@ -138,98 +168,83 @@ void ModbusLink::SendRawFrame(const QByteArray& frame, quint16 expectedReplyLeng
 
 // ---------------------------------------------------------------- reception
 
+void ModbusLink::onDataAvailable() {
+    // Queued: the count of the event may be stale by now, and an earlier call may already have
+    // read the bytes.
+    const qint64 waiting = port_.bytesAvailable();
+    if (waiting > 0) ComPortTriggerAvail(int(std::min<qint64>(waiting, INT_MAX)));
+}
+
 void ModbusLink::ComPortTriggerAvail(int count) {
-    timerWaitAnsw_.setInterval(DefaultReplyTimeoutMs);
-    if (InfoChanMode) {
+    timerWaitAnsw_.setInterval(defaultReplyTimeoutMs_);
+    if (infoChanMode_) {
         emit infoChannelData(count);
         return;
     }
-    // An exception reply is 5 bytes whatever was asked: do not wait for the full length.
-    if (AwaitingReply && count > 4) {
-        const int function = port_.peek(2);
-        if (function >= 0 && (function & 0x80)) ExpectedReplyLength = 5;
+    // Nothing asked, or the rest of a reply already judged damaged: nobody will read these
+    // bytes, and a talker on the line must not fill the memory.
+    if (!awaitingReply_ || replyDamaged_) {
+        port_.flushInput();
+        return;
     }
-    if (port_.bytesAvailable() < ExpectedReplyLength || !AwaitingReply) return;
+    count = int(std::min<qint64>(port_.bytesAvailable(), INT_MAX));
+    // An exception reply is 5 bytes whatever was asked: do not wait for the full length.
+    if (count > 4) {
+        const int function = port_.peek(2);
+        if (function >= 0 && (function & 0x80)) expectedReplyLength_ = 5;
+    }
+    if (count < expectedReplyLength_) return;
 
-    emit controlEnabled(QStringLiteral("BitBtnStart"), true);
-    emit controlEnabled(QStringLiteral("sBitBtnWriteTime"), true);
-    emit controlEnabled(QStringLiteral("BitBtnRead"), true);
-    for (int row = 0; row < 3; ++row)
-        emit noInfoIndicator(row);
-    emit controlEnabled(QStringLiteral("BitBtnMainParam"), true);
+    emit replyArrived();
 
     // A burst larger than the receive buffer is cut to it and the rest discarded; such a
     // reply cannot be a reply of ours, so it goes the way of a damaged one.
     const bool burst = count > FrameSize;
     const qint64 wanted = std::clamp(count, 0, int(FrameSize));
-    const qint64 got = port_.read(reinterpret_cast<char*>(RxFrame.data()), wanted);
+    const qint64 got = port_.read(reinterpret_cast<char*>(rxFrame_.data()), wanted);
     if (got < 0) {
         messages_.plain(QStringLiteral(" Ошибка приема информации !"));
-        RxLength = 0; // nothing read: never judge stale bytes as this reply
+        rxLength_ = 0; // nothing read: never judge stale bytes as this reply
     } else {
-        RxLength = got;
+        rxLength_ = got;
     }
     if (burst) port_.flushInput();
-    emit frameReceived(now_(), QByteArray(reinterpret_cast<const char*>(RxFrame.data()), RxLength));
+    if (isSignalConnected(QMetaMethod::fromSignal(&ModbusLink::frameReceived)))
+        emit frameReceived(now_(), lastReply().toByteArray());
 
-    if (burst || RxLength < 4 || ModbusCrc16(RxFrame.data(), RxLength) != 0) {
+    if (burst || rxLength_ < 4 || ModbusCrc16(rxFrame_.data(), rxLength_) != 0) {
         crcError();
         return;
     }
 
-    emit controlShown(QStringLiteral("ApdStatusLight1"), true);
-    emit lampLit(QStringLiteral("ApdStatusLight1"), true);
-    emit controlShown(QStringLiteral("ApdStatusLight2"), true);
-    emit lampLit(QStringLiteral("ApdStatusLight2"), true);
-    emit lampColour(QStringLiteral("ApdStatusLight3"), Qt::green);
-    emit lampLit(QStringLiteral("ApdStatusLight3"), true);
-    AwaitingReply = false;
+    awaitingReply_ = false;
     timerWaitAnsw_.setEnabled(false);
-    emit controlEnabled(QStringLiteral("BitBtnSaveIndParam"), true);
-    emit controlEnabled(QStringLiteral("BitBtnSaveUst"), true);
+    emit replyValid();
 
-    if (RxFrame[1] > 0x80)
+    if (rxFrame_[1] > 0x80)
         handleException();
     else
         dispatch();
 }
 
 void ModbusLink::crcError() {
-    ClearMeasurementEdits();
-    ++CrcErrorCount;
-    showCounter("StaticTextErrCRC", CrcErrorCount);
+    replyDamaged_ = true;
+    emit replyDamaged();
+    count(crcErrorCount_, Counter::CrcErrors);
     ShowStatusMessage(StatusCrcError);
-    CountLinkUpFailure();
-    CountCurrentOutputsFailure();
     FlushPortBuffers();
     // Still waiting: the time-out ends the wait unless a later reply completes it.
 }
 
 void ModbusLink::TimerWaitAnswTimer() {
     timerWaitAnsw_.setEnabled(false);
-    ClearMeasurementEdits();
     ShowStatusMessage(StatusNoAnswer);
-    ++NoAnswerCount;
-    showCounter("StaticTextNoAnsw", NoAnswerCount);
+    count(noAnswerCount_, Counter::NoAnswer);
     FlushPortBuffers();
-    AwaitingReply = false;
-    emit controlEnabled(QStringLiteral("BitBtnStart"), true);
-    emit controlEnabled(QStringLiteral("BitBtnRead"), true);
-    for (int row = 0; row < 3; ++row)
-        emit noInfoIndicator(row);
-    CountLinkUpFailure();
-    CountCurrentOutputsFailure();
-    emit controlEnabled(QStringLiteral("BitBtnSaveIndParam"), true);
-    emit controlEnabled(QStringLiteral("BitBtnSaveUst"), true);
-    emit lampColour(QStringLiteral("ApdStatusLight3"), Qt::red);
-    emit lampLit(QStringLiteral("ApdStatusLight3"), false);
-    UnlockCalibrationControls();
-    if (!LinkUpRunning) EnableSchemeControls(true);
-    emit controlShown(QStringLiteral("sProgressBarSchKp"), false);
-    emit controlEnabled(QStringLiteral("sBitBtnWriteTime"), true);
-    timerWaitAnsw_.setInterval(DefaultReplyTimeoutMs);
-    emit controlEnabled(QStringLiteral("sBitBtnEnClear"), true);
-    emit controlEnabled(QStringLiteral("BitBtnMainParam"), true);
+    awaitingReply_ = false;
+    replyDamaged_ = false;
+    timerWaitAnsw_.setInterval(defaultReplyTimeoutMs_);
+    emit replyTimedOut();
 }
 
 void ModbusLink::ShowStatusMessage(const QString& text) {
@@ -243,79 +258,62 @@ void ModbusLink::TimerMessTimer() {
 }
 
 void ModbusLink::ShowResponseTime() {
-    const qint64 elapsed = std::max<qint64>(0, RequestSentAt.msecsTo(now_()));
+    const qint64 elapsed = std::max<qint64>(0, requestSentAt_.msecsTo(now_()));
     const int seconds = int(elapsed / 1000 % 60);
     const int ms = int(elapsed % 1000);
-    emit controlText(QStringLiteral("StaticTextTimeMeasure"),
-                     QString::asprintf("%dc %dmc", seconds, ms));
     // Only the millisecond part takes part in the maximum.
-    if (ms > MaxResponseMs) {
-        MaxResponseMs = quint16(ms);
-        emit controlText(QStringLiteral("StaticTextMax"), QString::asprintf("%dmc", ms));
-    }
+    const bool newMaximum = ms > maxResponseMs_;
+    if (newMaximum) maxResponseMs_ = quint16(ms);
+    emit responseTime(seconds, ms, newMaximum);
 }
 
 void ModbusLink::ButtonStatClearClick() {
-    NoAnswerCount = 0;
-    CrcErrorCount = 0;
-    RequestCount = 0;
-    MaxResponseMs = 0;
-    emit controlText(QStringLiteral("StaticTextNoAnsw"), QString());
-    emit controlText(QStringLiteral("StaticTextErrCRC"), QString());
-    emit controlText(QStringLiteral("StaticTextAllEnquiry"), QString());
+    noAnswerCount_ = 0;
+    crcErrorCount_ = 0;
+    requestCount_ = 0;
+    maxResponseMs_ = 0;
+    emit statisticsCleared();
 }
 
 bool ModbusLink::FlushPortBuffers() {
     if (!port_.flushInput()) {
-        messages_.plain(portMessage());
         emit portFailed();
+        reportPort();
         return false;
     }
-    port_.flushOutput();
+    emit inputFlushed();
+    // The output is never emptied: what is in it is a request the program has just written
+    // (a handler may send the next request before the tail runs), and it must reach the line.
     return true;
 }
 
-void ModbusLink::CountLinkUpFailure() {
-    if (LinkUpRunning) ++StepFailures;
-}
-
-void ModbusLink::CountCurrentOutputsFailure() {
-    if (CurrentOutputsRunning) ++StepFailures;
-}
-
-void ModbusLink::UnlockCalibrationControls() {
-    CalibrationBusy = false;
-    emit calibrationControlsUnlocked();
-}
-
-void ModbusLink::showCounter(const char* name, quint16 value) {
-    emit controlText(QLatin1String(name), QString::number(value));
+void ModbusLink::count(quint16& field, Counter which) {
+    ++field; // 16 bits, wrapping
+    emit counterChanged(which, field);
 }
 
 // ---------------------------------------------------------------- dispatch
 
 void ModbusLink::dispatch() {
-    const Reply reply{QByteArrayView(RxFrame.data(), RxLength)};
-    if (const Handler& handler = handlers_[InquiryKind]) handler(reply);
+    const quint8 kind = inquiryKind_;
+    const Reply reply{lastReply()};
+    // A copy: the handler may register another handler for its kind, or its page may go.
+    if (const Handler handler = handlers_[kind]) handler(reply);
 
-    StepFailures = 0;
     ShowResponseTime();
     ShowStatusMessage(StatusDone);
-    emit controlShown(QStringLiteral("ApdStatusLight1"), false);
-    emit controlShown(QStringLiteral("ApdStatusLight2"), false);
-    emit lampLit(QStringLiteral("ApdStatusLight3"), false);
-    FlushPortBuffers();
+    emit replyHandled(kind);
+    // A handler that sent the next request has emptied the input itself, and the reply to that
+    // request may be arriving.
+    if (!awaitingReply_) FlushPortBuffers();
 }
 
 void ModbusLink::handleException() {
-    if (!CalibrationBusy) NextStep = &Steps.MetrologyPollStep;
-    UnlockCalibrationControls();
-    EnableSchemeControls(true);
-    emit controlShown(QStringLiteral("sProgressBarSchKp"), false);
-    emit controlShown(QStringLiteral("ApdStatusLight1"), false);
     // The code is taken as a signed byte: 128..255 are negative and have no text.
-    ShowExceptionText(qint8(RxFrame[2]));
-    FlushPortBuffers();
+    const int code = qint8(rxFrame_[2]);
+    emit deviceException(code);
+    ShowExceptionText(code);
+    if (!awaitingReply_) FlushPortBuffers();
 }
 
 QString ModbusLink::ExceptionText(int code) {

@@ -2,10 +2,13 @@
 // reception of the reply, the time-out, the statistics, the status line and the dispatch of a
 // valid reply to the handler of its request kind.
 //
-// The link owns no widgets. What it does to controls of the window it announces with signals
-// that name the control (its objectName) or a named operation of a page; the window applies each
-// to whatever control exists. Signals are emitted in the order of the steps, so a page connected
-// with a direct connection sees them in that order.
+// The link owns no widgets and knows no control. It announces what happened to a request in the
+// program's terms (sent, refused, reply arrived, damaged, valid, refused by the device, handled,
+// timed out, statistics, response time, port failed); every page connects to those events in its
+// own files and applies its own effects. Each event is emitted at the point of the reception's
+// steps where its effects belong, so a page that connects directly sees them in that order; in
+// particular, everything a page does about a reply happens before a message box of that reply
+// opens.
 #pragma once
 
 #include "inquiry.h"
@@ -37,9 +40,18 @@ public:
     static constexpr int FrameSize = 4096;
     static constexpr int DefaultReplyTimeoutMs = 3000;
 
+    // The link counters shown on the measurement page.
+    enum class Counter { Requests, NoAnswer, CrcErrors };
+
+    // The link listens to the port's data events itself, queued: a handler that opens a message
+    // box runs a nested event loop, and the port's events must run in it (a direct connection
+    // would not be raised again while the first call is still on the stack).
     ModbusLink(SerialPort& port, Messages& messages, QObject* parent = nullptr);
 
     SerialPort& port() const { return port_; }
+    // Stops listening to the port; the window does it when it closes, so a reply that arrives
+    // afterwards is not handled any more.
+    void disconnectPort();
 
     // ---- Senders. Each takes the record by value.
     void SendInquiry(InquiryRecord r);
@@ -53,14 +65,18 @@ public:
     // do, after SetInquiryKind: guard, write, expected length, time-out, AwaitingReply.
     void SendRawFrame(const QByteArray& frame, quint16 expectedReplyLength);
 
-    void SetInquiryKind(quint8 kind) { InquiryKind = kind; }
-    // The guard before every write: flushes the output buffer, which also opens the port. True
-    // (and the port message shown) when the port cannot be used.
+    void SetInquiryKind(quint8 kind) { inquiryKind_ = kind; }
+    // The guard before every write: makes sure the port is open. True (and the port message
+    // shown) when the port cannot be used.
     bool PortNotReady();
 
     // Where the senders that do not take the address from the record get it: the text of the
     // logical-number edit of the settings page.
     void setAddressText(std::function<QString()> source) { addressText_ = std::move(source); }
+
+    // The general-purpose request that handlers fill and send; the sequencer of the settings
+    // chains may name it as its next step.
+    InquiryRecord& pendingInquiry() { return pendingInquiry_; }
 
     // ---- Reception and time-out.
     void ComPortTriggerAvail(int count);
@@ -69,14 +85,15 @@ public:
     void TimerMessTimer();
     void ShowResponseTime();
     void ButtonStatClearClick();
-    // Empties the input buffer, then the output buffer. False when the port failed.
+    // Empties the input buffer and makes sure the port is still usable. False when it failed.
     bool FlushPortBuffers();
-    void CountLinkUpFailure();
-    void CountCurrentOutputsFailure();
-    // Clears CalibrationBusy and asks the calibration page to enable its controls.
-    void UnlockCalibrationControls();
-    void EnableSchemeControls(bool on) { emit schemeControlsEnabled(on); }
-    void ClearMeasurementEdits() { emit measurementEditsCleared(); }
+
+    // The wait for the reply of the next request: long operations raise it before they send;
+    // every data event and every time-out sets it back to the default.
+    void setReplyTimeout(int ms) { timerWaitAnsw_.setInterval(ms); }
+    // The default reply time-out (3000 ms in the program; soak tests shorten it).
+    void setDefaultReplyTimeout(int ms);
+    int defaultReplyTimeout() const { return defaultReplyTimeoutMs_; }
 
     // ---- Dispatch.
     using Handler = std::function<void(const Reply&)>;
@@ -93,49 +110,64 @@ public:
     Timer& TimerWaitAnsw() { return timerWaitAnsw_; }
     Timer& TimerMess() { return timerMess_; }
 
-    // ---- Link state. Plain fields: the pages of the settings chains read and write them.
-    std::array<quint8, FrameSize> TxFrame{};
-    std::array<quint8, FrameSize> RxFrame{};
-    qsizetype RxLength = 0; // bytes of the last reply read into RxFrame
-    bool AwaitingReply = false;
-    quint16 ExpectedReplyLength = 0;
-    QDateTime RequestSentAt;
-    quint16 MaxResponseMs = 0;
-    quint8 InquiryKind = 0;
-    quint16 NoAnswerCount = 0;
-    quint16 CrcErrorCount = 0;
-    quint16 RequestCount = 0;
+    // ---- What the pages may ask.
+    bool awaitingReply() const { return awaitingReply_; }
+    quint8 inquiryKind() const { return inquiryKind_; }
+    quint16 expectedReplyLength() const { return expectedReplyLength_; }
+    quint16 counter(Counter c) const;
+    quint16 requestCount() const { return requestCount_; }
+    quint16 noAnswerCount() const { return noAnswerCount_; }
+    quint16 crcErrorCount() const { return crcErrorCount_; }
+    quint16 maxResponseMs() const { return maxResponseMs_; }
+    // When the last request of a stamping sender (SendInquiry, SendInquiryWrite16) went out.
+    QDateTime requestSentAt() const { return requestSentAt_; }
+    // The last frame written and the last reply read.
+    QByteArrayView lastFrameSent() const { return {txFrame_.data(), txLength_}; }
+    QByteArrayView lastReply() const { return {rxFrame_.data(), rxLength_}; }
 
-    InquiryRecord PendingInquiry;
-    StepRecords Steps;
-    InquiryRecord* NextStep = nullptr;
-
-    quint16 StepFailures = 0;
-    bool LinkUpRunning = false;
-    bool CurrentOutputsRunning = false;
-    bool CalibrationBusy = false;
-    // The port carries the information-channel stream: arriving bytes go to infoChannelData.
-    bool InfoChanMode = false;
+    // The port carries the information-channel stream: arriving bytes go to infoChannelData
+    // instead of the Modbus reception.
+    bool infoChanMode() const { return infoChanMode_; }
+    void setInfoChanMode(bool on) { infoChanMode_ = on; }
 
 signals:
-    // Effects on controls, by objectName. A control that does not exist is simply not there.
-    void controlEnabled(const QString& name, bool on);
-    void controlShown(const QString& name, bool visible);
-    void controlText(const QString& name, const QString& text);
-    void lampLit(const QString& name, bool lit);
-    void lampColour(const QString& name, Qt::GlobalColor colour);
+    // ---- What happened to a request.
+    // A frame was written (every sender); the kind is the request's.
+    void requestSent(quint8 kind);
+    // SendInquiry sent its request: the automatic-polling step of the measurement page.
+    void inquirySent();
+    // The guard found the port unusable and nothing was sent. Emitted before the port message,
+    // so that a polling timer is stopped before the box lets it tick again.
+    void sendRefused();
+    // A complete reply is in and about to be read (it may still fail its check).
+    void replyArrived();
+    // The reply failed its check (already counted); the wait goes on until the time-out.
+    void replyDamaged();
+    // The reply passed its check; no request is awaited any more. Before it is dispatched.
+    void replyValid();
+    // The device refused the request with an exception reply; before its text is shown.
+    void deviceException(int code);
+    // The reply of `kind` was handled and the common tail ran.
+    void replyHandled(quint8 kind);
+    // No reply came within the time-out.
+    void replyTimedOut();
+
+    // ---- Statistics and the status line.
+    void counterChanged(ModbusLink::Counter counter, quint16 value);
+    // "Сброс": the counters are zero and their texts empty.
+    void statisticsCleared();
+    // The time from the stamped request to its reply; newMaximum when its millisecond part
+    // raised maxResponseMs().
+    void responseTime(int seconds, int milliseconds, bool newMaximum);
     // Text of the status line (status-bar panel 1); empty clears it.
     void statusText(const QString& text);
 
-    // Named operations of pages.
-    void measurementEditsCleared();      // ClearMeasurementEdits
-    void calibrationControlsUnlocked();  // UnlockCalibrationControls, the controls part
-    void schemeControlsEnabled(bool on); // EnableSchemeControls
-    void noInfoIndicator(int row);       // xNoInfoInd of the external indicator rows
-    void autoPollingStep();              // the automatic-polling step of SendInquiry
-    // FlushPortBuffers failed on the input buffer: the window leaves the information-channel
-    // page for the first page.
+    // The port failed while emptying its input (its message is shown by the link). Emitted
+    // before the message, for the same reason as sendRefused.
     void portFailed();
+
+    // FlushPortBuffers emptied the input: bytes kept from earlier reads belong to nothing now.
+    void inputFlushed();
 
     // The information channel is active and bytes arrived (count waiting).
     void infoChannelData(int count);
@@ -145,13 +177,15 @@ signals:
     void frameReceived(const QDateTime& at, const QByteArray& frame);
 
 private:
+    void onDataAvailable();
     bool addressFromEdit(quint8& address);
     bool send(const QByteArray& frame, quint16 expected, bool stamp);
     void dispatch();
     void handleException();
     void crcError();
-    void showCounter(const char* name, quint16 value);
-    QString portMessage() const;
+    void count(quint16& field, Counter which);
+    // Shows the port message, never two at once: a box already open for the port is enough.
+    void reportPort();
 
     SerialPort& port_;
     Messages& messages_;
@@ -160,6 +194,25 @@ private:
     std::array<Handler, 256> handlers_{};
     std::function<QString()> addressText_;
     std::function<QDateTime()> now_;
+    int defaultReplyTimeoutMs_ = DefaultReplyTimeoutMs;
+
+    std::array<quint8, FrameSize> txFrame_{};
+    std::array<quint8, FrameSize> rxFrame_{};
+    qsizetype txLength_ = 0;
+    qsizetype rxLength_ = 0;
+    bool awaitingReply_ = false;
+    // The reply awaited has failed its check: what else arrives for it is not judged again.
+    bool replyDamaged_ = false;
+    bool infoChanMode_ = false;
+    bool portMessageOpen_ = false;
+    quint16 expectedReplyLength_ = 0;
+    QDateTime requestSentAt_;
+    quint16 maxResponseMs_ = 0;
+    quint8 inquiryKind_ = 0;
+    quint16 noAnswerCount_ = 0;
+    quint16 crcErrorCount_ = 0;
+    quint16 requestCount_ = 0;
+    InquiryRecord pendingInquiry_;
 };
 
 } // namespace tarvik

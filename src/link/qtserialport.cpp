@@ -1,15 +1,24 @@
 #include "qtserialport.h"
 
+#include <QFileInfo>
+#include <QTimer>
+
 namespace tarvik {
 
 QtSerialPort::QtSerialPort(Resolver resolver, QObject* parent)
     : SerialPort(parent), resolver_(std::move(resolver)) {
+    port_.setReadBufferSize(ReadBufferSize);
     connect(&port_, &QSerialPort::readyRead, this,
             [this] { emit dataAvailable(int(port_.bytesAvailable())); });
     // An adapter pulled out of the PC: close, so the next flush tries to open it again and
-    // reports the port instead of writing into nowhere.
+    // reports the port instead of writing into nowhere. Closing from inside the port's own
+    // error signal is not safe, so it happens right after.
     connect(&port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-        if (e == QSerialPort::ResourceError && port_.isOpen()) port_.close();
+        if (e != QSerialPort::ResourceError || !port_.isOpen()) return;
+        problem_ = Problem::Lost;
+        QTimer::singleShot(0, this, [this] {
+            if (port_.isOpen() && problem_ == Problem::Lost) port_.close();
+        });
     });
 }
 
@@ -17,6 +26,7 @@ bool QtSerialPort::setPortNumber(int number) {
     if (number < 0) return false;
     if (port_.isOpen()) port_.close();
     portNumber_ = number;
+    problem_ = Problem::None;
     return true;
 }
 
@@ -25,16 +35,43 @@ QString QtSerialPort::deviceName() const {
 }
 
 bool QtSerialPort::ensureOpen() {
-    if (port_.isOpen()) return true;
+    if (port_.isOpen()) {
+        if (problem_ != Problem::Lost) return true;
+        port_.close(); // lost: try it afresh
+    }
     const QString device = deviceName();
-    if (device.isEmpty()) return false;
-    port_.setPortName(device);
-    if (!port_.open(QIODevice::ReadWrite)) return false;
-    if (!applySettings()) {
-        port_.close();
+    if (device.isEmpty()) {
+        problem_ = Problem::NoPort;
         return false;
     }
+    port_.setPortName(device);
+    if (!port_.open(QIODevice::ReadWrite)) {
+        problem_ = problemOfFailedOpen(device);
+        return false;
+    }
+    if (!applySettings()) {
+        port_.close();
+        problem_ = Problem::Other;
+        return false;
+    }
+    problem_ = Problem::None;
     return true;
+}
+
+SerialPort::Problem QtSerialPort::problemOfFailedOpen(const QString& device) const {
+    switch (port_.error()) {
+    case QSerialPort::DeviceNotFoundError:
+        return Problem::NoDevice;
+    case QSerialPort::PermissionError: {
+        // Qt reports a device held by another program (busy, or its lock file taken) the same
+        // way as one this user may not open; the file's permissions tell them apart.
+        const QFileInfo file(device);
+        if (!file.exists()) return Problem::NoDevice;
+        return file.isReadable() && file.isWritable() ? Problem::Busy : Problem::NoPermission;
+    }
+    default:
+        return QFileInfo::exists(device) ? Problem::Other : Problem::NoDevice;
+    }
 }
 
 bool QtSerialPort::applySettings() {
@@ -90,11 +127,17 @@ bool QtSerialPort::flushInput() {
 }
 
 bool QtSerialPort::flushOutput() {
-    return ensureOpen() && port_.clear(QSerialPort::Output);
+    // A frame written by the program waits in QSerialPort's buffer until the event loop passes
+    // it to the driver: discarding the output here would lose the request just sent.
+    return ensureOpen();
 }
 
 bool QtSerialPort::write(const QByteArray& data) {
-    return ensureOpen() && port_.write(data) == data.size();
+    if (!ensureOpen() || port_.write(data) != data.size()) return false;
+    // Hand it to the driver now rather than on a later pass of the event loop, so a handler that
+    // opens a message box right after sending does not hold the request back.
+    port_.flush();
+    return true;
 }
 
 } // namespace tarvik

@@ -37,12 +37,18 @@ public:
     bool flushOutput() override;
     bool write(const QByteArray& data) override;
 
+    Problem problem() const override { return problem_; }
     // The last error text of the underlying port, for the status line.
     QString errorText() const { return port_.errorString(); }
+
+    // The most the port keeps unread. A reply is at most 4096 bytes; what a talker on the line
+    // sends beyond this while nobody reads waits in the driver or is lost there.
+    static constexpr qint64 ReadBufferSize = 16384;
 
 private:
     bool ensureOpen();
     bool applySettings();
+    Problem problemOfFailedOpen(const QString& device) const;
 
     Resolver resolver_;
     mutable QSerialPort port_;
@@ -51,6 +57,7 @@ private:
     Parity parity_ = Parity::None;
     int dataBits_ = 8;
     int stopBits_ = 1;
+    Problem problem_ = Problem::None;
 };
 
 } // namespace tarvik

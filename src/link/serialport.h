@@ -11,6 +11,16 @@ class SerialPort : public QObject {
     Q_OBJECT
 public:
     enum class Parity { None = 0, Odd = 1, Even = 2 };
+    // Why the port could not be used the last time it was tried.
+    enum class Problem {
+        None,         // it works, or it has not been tried yet
+        NoPort,       // port number 0, or nothing it could stand for
+        NoDevice,     // the device it stands for is not there
+        NoPermission, // the device is there, but this user may not open it
+        Busy,         // another program holds it
+        Lost,         // it went away while open (an adapter pulled out)
+        Other,
+    };
 
     using QObject::QObject;
     ~SerialPort() override = default;
@@ -37,12 +47,17 @@ public:
     virtual qint64 read(char* data, qint64 maxLength) = 0;
     // The n-th unread byte, counting from 1, without removing it; -1 if there is none.
     virtual int peek(int n) const = 0;
-    // Discard the input or the output buffer. Either opens the port first if it is closed, so a
-    // port that cannot be used shows up here. Return false on failure.
+    // Discard the input buffer; make sure the output can take the next frame. Either opens the
+    // port first if it is closed, so a port that cannot be used shows up here. Return false on
+    // failure. Bytes the program has written are never discarded: they are requests on their
+    // way to the line.
     virtual bool flushInput() = 0;
     virtual bool flushOutput() = 0;
     // Writes the whole block; returns false on failure.
     virtual bool write(const QByteArray& data) = 0;
+
+    // What went wrong the last time the port was opened or used; None once it works again.
+    virtual Problem problem() const { return Problem::None; }
 
 signals:
     // Bytes arrived; count is the number of bytes waiting in the input buffer now.

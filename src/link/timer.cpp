@@ -4,6 +4,8 @@ namespace tarvik {
 
 Timer::Timer(QObject* parent, int interval, bool enabled)
     : QObject(parent), interval_(interval), enabled_(enabled) {
+    // Coarse timers may fire up to 5 % early: a 3 s reply time-out would end at 2.85 s.
+    timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &Timer::timeout);
     apply();
 }

@@ -49,11 +49,14 @@ const char* const GroupTitles[9] = {
 constexpr int ZeroSequenceGroup = 8;
 const char* const ZeroSequenceSecondLine = "последовательности";
 
+// A statistics text. Its size is fixed: the texts change at every request and reply, and a
+// label whose size may follow its text makes every change a layout pass of the whole page.
 QLabel* SunkenText(const QString& name, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("00000mc")) + 8);
+    const QFontMetrics fm = label->fontMetrics();
+    label->setFixedSize(fm.horizontalAdvance(QStringLiteral("59c 999mc")) + 10, fm.height() + 6);
     return label;
 }
 
@@ -121,12 +124,66 @@ MeasurePage::MeasurePage(ModbusLink& link, RegisterDecoder& decoder, Messages& m
     page->addWidget(buildValueGrid(), 1);
 
     connect(&timerAuto_, &Timer::timeout, this, &MeasurePage::TimerAutoTimer);
-    connect(&link_, &ModbusLink::autoPollingStep, this, &MeasurePage::AutoPollingStep);
-    connect(&link_, &ModbusLink::measurementEditsCleared, this,
-            &MeasurePage::ClearMeasurementEdits);
+    connectLink();
     link_.setHandler(MeasureKind, [page = QPointer<MeasurePage>(this)](const Reply& reply) {
         if (page) page->ShowMeasurements(reply.data());
     });
+}
+
+void MeasurePage::connectLink() {
+    connect(&link_, &ModbusLink::inquirySent, this, &MeasurePage::AutoPollingStep);
+    // A complete reply, good or not, and the end of a wait give the read button back.
+    connect(&link_, &ModbusLink::replyArrived, bitBtnStart_,
+            [b = bitBtnStart_] { b->setEnabled(true); });
+    connect(&link_, &ModbusLink::replyDamaged, this, &MeasurePage::ClearMeasurementEdits);
+    connect(&link_, &ModbusLink::replyValid, this, [this] {
+        lamp_->setLitColour(Qt::green);
+        lamp_->setLit(true);
+    });
+    connect(&link_, &ModbusLink::replyHandled, this, [this] { lamp_->setLit(false); });
+    connect(&link_, &ModbusLink::replyTimedOut, this, [this] {
+        ClearMeasurementEdits();
+        bitBtnStart_->setEnabled(true);
+        // Red from now on, shown the next time the lamp is lit, until a good reply.
+        lamp_->setLitColour(Qt::red);
+        lamp_->setLit(false);
+    });
+    // The port cannot be used: nothing went out, so the lamp does not stay lit as if the line
+    // worked, and polling stops instead of opening the port message at every tick.
+    connect(&link_, &ModbusLink::sendRefused, this, [this] {
+        bitBtnStart_->setEnabled(true);
+        lamp_->setLit(false);
+        if (AutoPolling) BitBtnStartClick();
+    });
+    connect(&link_, &ModbusLink::portFailed, this, [this] {
+        if (AutoPolling) BitBtnStartClick();
+    });
+
+    connect(&link_, &ModbusLink::counterChanged, this,
+            [this](ModbusLink::Counter c, quint16 value) {
+                counterText(c)->setText(QString::number(value));
+            });
+    connect(&link_, &ModbusLink::statisticsCleared, this, [this] {
+        for (auto c : {ModbusLink::Counter::Requests, ModbusLink::Counter::NoAnswer,
+                       ModbusLink::Counter::CrcErrors})
+            counterText(c)->clear();
+    });
+    connect(&link_, &ModbusLink::responseTime, this, [this](int s, int ms, bool newMaximum) {
+        staticTextTimeMeasure_->setText(QString::asprintf("%dc %dmc", s, ms));
+        if (newMaximum) staticTextMax_->setText(QString::asprintf("%dmc", ms));
+    });
+}
+
+QLabel* MeasurePage::counterText(ModbusLink::Counter c) const {
+    switch (c) {
+    case ModbusLink::Counter::Requests:
+        return staticTextAllEnquiry_;
+    case ModbusLink::Counter::NoAnswer:
+        return staticTextNoAnsw_;
+    case ModbusLink::Counter::CrcErrors:
+        break;
+    }
+    return staticTextErrCRC_;
 }
 
 MeasurePage::~MeasurePage() {
@@ -188,21 +245,23 @@ QGroupBox* MeasurePage::buildPollingGroup() {
     grid->addWidget(bitBtnStart_, 2, 0);
     grid->addWidget(lamp_, 2, 1, Qt::AlignCenter);
 
-    // The link statistics: the link writes these texts by name.
-    static const struct {
+    // The link statistics.
+    const struct {
         const char* caption;
         const char* text;
+        QLabel** label;
     } statistics[] = {
-        {"Всего запросов:", "StaticTextAllEnquiry"},
-        {"Нет ответа", "StaticTextNoAnsw"},
-        {"Ошибка CRC", "StaticTextErrCRC"},
-        {"Время ответа:", "StaticTextTimeMeasure"},
-        {"max =", "StaticTextMax"},
+        {"Всего запросов:", "StaticTextAllEnquiry", &staticTextAllEnquiry_},
+        {"Нет ответа", "StaticTextNoAnsw", &staticTextNoAnsw_},
+        {"Ошибка CRC", "StaticTextErrCRC", &staticTextErrCRC_},
+        {"Время ответа:", "StaticTextTimeMeasure", &staticTextTimeMeasure_},
+        {"max =", "StaticTextMax", &staticTextMax_},
     };
     int row = 3;
     for (const auto& s : statistics) {
         grid->addWidget(new QLabel(QString::fromUtf8(s.caption), box), row, 0);
-        grid->addWidget(SunkenText(QLatin1String(s.text), box), row, 1);
+        *s.label = SunkenText(QLatin1String(s.text), box);
+        grid->addWidget(*s.label, row, 1);
         ++row;
     }
     auto* clear = new QPushButton(QStringLiteral("Сброс"), box);
@@ -306,8 +365,8 @@ void MeasurePage::BitBtnStartClick() {
     measurementRequest_.RegisterCount = MeasureRegisterCount;
     measurementRequest_.ExpectedLength = MeasureReplyLength;
     measurementRequest_.Kind = MeasureKind;
-    link_.PendingInquiry = measurementRequest_;
-    link_.SendInquiry(link_.PendingInquiry);
+    link_.pendingInquiry() = measurementRequest_;
+    link_.SendInquiry(link_.pendingInquiry());
 }
 
 void MeasurePage::AutoPollingStep() {
@@ -333,10 +392,10 @@ void MeasurePage::TimerAutoTimer() {
     edit1_->setEnabled(false);
     lamp_->setLit(true);
     // A reply still outstanding: skip this tick, so requests never queue up.
-    if (link_.AwaitingReply) return;
+    if (link_.awaitingReply()) return;
     // Every tick asks for the measurements, whatever another page left in PendingInquiry.
-    link_.PendingInquiry = measurementRequest_;
-    link_.SendInquiry(link_.PendingInquiry);
+    link_.pendingInquiry() = measurementRequest_;
+    link_.SendInquiry(link_.pendingInquiry());
 }
 
 // ---------------------------------------------------------------- values
@@ -354,9 +413,9 @@ void MeasurePage::ShowMeasurements(QByteArrayView block) {
 }
 
 void MeasurePage::ClearMeasurementEdits() {
-    const auto& table = MeasuredValues();
-    for (std::size_t pair = 0; pair < table.size(); ++pair)
-        if (table[pair].row != MeasuredValue::Zero) valueEdits_[pair]->clear();
+    // All 31: the zero-sequence values too, or they would stand there stale, looking current.
+    for (QLineEdit* edit : valueEdits_)
+        edit->clear();
 }
 
 } // namespace tarvik

@@ -4,6 +4,7 @@
 
 #include "decode.h"
 #include "inquiry.h"
+#include "modbuslink.h"
 #include "timer.h"
 
 #include <QByteArrayView>
@@ -13,6 +14,7 @@
 
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -20,7 +22,6 @@ namespace tarvik {
 
 class Lamp;
 class Messages;
-class ModbusLink;
 
 class MeasurePage : public QWidget {
     Q_OBJECT
@@ -35,7 +36,7 @@ public:
     void TimerAutoTimer();
     // The data bytes of a kind-0 reply.
     void ShowMeasurements(QByteArrayView block);
-    // Empties the measured values except the zero-sequence ones (EditUo, EditIo).
+    // Empties all 31 measured values (a reply missing or damaged).
     void ClearMeasurementEdits();
     // Run by every SendInquiry: while polling runs, re-arms TimerAuto with the period of
     // EditAuto (kept to 16 bits and at most 60000 ms).
@@ -50,7 +51,7 @@ public:
         enum Row {
             Plain, // a phase row, or the only row of its group
             Total, // the mean or total row, under the bevel of its group
-            Zero,  // a zero-sequence row: keeps its value when a reply is missing or damaged
+            Zero,  // a zero-sequence row, in a box of its own
         };
         const char* edit;
         const char* label;
@@ -65,6 +66,8 @@ signals:
     void exitButtonEnabled(bool on);
 
 private:
+    void connectLink();
+    QLabel* counterText(ModbusLink::Counter c) const;
     bool pollingRuns() const;
     QGroupBox* buildLinkGroup();
     QGroupBox* buildPollingGroup();
@@ -82,6 +85,11 @@ private:
     QCheckBox* checkBoxAuto_ = nullptr;
     QPushButton* bitBtnStart_ = nullptr;
     Lamp* lamp_ = nullptr;
+    QLabel* staticTextAllEnquiry_ = nullptr;
+    QLabel* staticTextNoAnsw_ = nullptr;
+    QLabel* staticTextErrCRC_ = nullptr;
+    QLabel* staticTextTimeMeasure_ = nullptr;
+    QLabel* staticTextMax_ = nullptr;
     std::array<QLineEdit*, 31> valueEdits_{};
 };
 

@@ -2,6 +2,7 @@
 
 #include "linkcontrols.h"
 
+#include "pagecontrol.h"
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -59,7 +60,7 @@ SettingsPage::SettingsPage(ModbusLink& link, Messages& messages, QWidget* parent
     address->setFixedWidth(50);
     row->addWidget(address);
 
-    PageControlSetAllParam = new QTabWidget(this);
+    PageControlSetAllParam = new PageControl(this);
     PageControlSetAllParam->setObjectName(QStringLiteral("PageControlSetAllParam"));
     // The four long captions of the inner tabs fit the page's width in a slightly smaller font.
     QFont tabFont = PageControlSetAllParam->tabBar()->font();

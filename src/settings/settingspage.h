@@ -19,6 +19,7 @@ public:
     // Calls of the main window's page change. The link-up and the sub-pages fill them in.
     // Starts or stops the link-up; the page change calls it only to stop a running one.
     void BitBtnSetNetClick();
+    bool linkUpRunning() const { return false; }
     // The change of the inner page (also run by the main window's page change).
     void PageControlSetAllParamChange();
     // Setpoint limits of indication row 0..2 for its chosen parameter; reset writes both edits.

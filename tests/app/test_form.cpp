@@ -7,6 +7,7 @@
 #include "measurepage.h"
 #include "settingspage.h"
 #include "themes.h"
+#include "warningcolour.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,22 +15,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace tarvik {
 
 namespace {
 
-// WCAG contrast ratio of two colours.
 double contrast(const QColor& a, const QColor& b) {
-    auto luminance = [](const QColor& c) {
-        auto channel = [](double v) {
-            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
-               0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return ContrastRatio(a, b);
 }
 
 } // namespace
@@ -58,10 +51,10 @@ private slots:
         QCOMPARE(f->baudComboTexts(), QStringList(3, QStringLiteral("9600")));
         QCOMPARE(f->logicalNumbers(), QStringList(3, QStringLiteral("1")));
         QCOMPARE(form.PageControl1->currentIndex(), 0);
-        QCOMPARE(form.link().RequestCount, 0);
-        QCOMPARE(form.link().NoAnswerCount, 0);
-        QCOMPARE(form.link().CrcErrorCount, 0);
-        QVERIFY(!form.link().InfoChanMode);
+        QCOMPARE(form.link().requestCount(), 0);
+        QCOMPARE(form.link().noAnswerCount(), 0);
+        QCOMPARE(form.link().crcErrorCount(), 0);
+        QVERIFY(!form.link().infoChanMode());
         QVERIFY(!form.measurePage()->AutoPolling);
         QVERIFY(form.StatusBarPanel1->text().isEmpty());
         // The start writes nothing.
@@ -190,6 +183,9 @@ private slots:
     // Each theme is a look of its own, and its texts stand out from their backgrounds.
     void themesAreDistinctAndReadable() {
         QSet<QString> looks;
+        f->start();
+        auto* warning = f->find<WarningLabel>(QStringLiteral("LabelChanInfoMess"));
+        QVERIFY(warning);
         for (const QString& name : ThemeNames()) {
             QCOMPARE(ApplyTheme(name), name);
             const QPalette p = QApplication::palette();
@@ -216,6 +212,15 @@ private slots:
                                         .arg(int(pair.bg))
                                         .arg(ratio)));
             }
+            // The information channel's "no information" warning, on its page.
+            for (QPalette::ColorRole bg : {QPalette::Window, QPalette::Button}) {
+                const double ratio =
+                    contrast(warning->warningColour(), warning->palette().color(bg));
+                QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: warning on role %2, %3")
+                                                      .arg(name)
+                                                      .arg(int(bg))
+                                                      .arg(ratio)));
+            }
             // Disabled text is still told from enabled text.
             QVERIFY(p.color(QPalette::Disabled, QPalette::Text) !=
                     p.color(QPalette::Active, QPalette::Text));
@@ -229,7 +234,7 @@ private slots:
         f->find<QCheckBox>(QStringLiteral("CheckBoxAuto"))->setChecked(true);
         form.measurePage()->BitBtnStartClick();
         QVERIFY(form.measurePage()->AutoPolling);
-        QVERIFY(form.link().AwaitingReply);
+        QVERIFY(form.link().awaitingReply());
         QVERIFY(!form.BitBtnExit->isEnabled());
         form.TimerSetAuto().setEnabled(true);
 
@@ -239,10 +244,37 @@ private slots:
                          &form.TimerSetAuto(), &form.TimerClock(), &form.TimerSaveMaxVal()})
             QVERIFY2(!t->ticking(), qPrintable(t->objectName()));
 
+        // The reply arrives after the window is closed: nobody handles it, nothing re-arms.
+        f->port.feed(QByteArray(129, '\0'));
+        QVERIFY(!form.link().TimerMess().enabled());
+        QVERIFY(form.link().awaitingReply());
         f->form.reset();
-        // The reply arrives after the window is gone.
+        // And after it is gone.
         f->port.feed(QByteArray(129, '\0'));
         QCoreApplication::processEvents();
+    }
+
+    // Ctrl+Tab, the arrow keys and the wheel never bring a hidden page to the front: it is
+    // reached only where the program offers it.
+    void hiddenPagesAreNotReachedByKeys() {
+        TForm1& form = f->start();
+        form.show();
+        QTabWidget* inner = form.settingsPage()->PageControlSetAllParam;
+        for (QTabWidget* pages : {static_cast<QTabWidget*>(form.PageControl1), inner}) {
+            pages->setCurrentIndex(3);
+            QTest::keyClick(pages, Qt::Key_Tab, Qt::ControlModifier);
+            QCOMPARE(pages->currentIndex(), 0);
+            QTest::keyClick(pages, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(pages->currentIndex(), 3);
+            QTest::keyClick(pages->tabBar(), Qt::Key_Right);
+            QCOMPARE(pages->currentIndex(), 3);
+            QTest::keyClick(pages->tabBar(), Qt::Key_End);
+            QCOMPARE(pages->currentIndex(), 3);
+            QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(pages->tabBar(), &wheel);
+            QCOMPARE(pages->currentIndex(), 3);
+        }
     }
 
     void exitButtonCloses() {

@@ -275,7 +275,7 @@ private slots:
         QVERIFY(!f->form->measurePage()->TimerAuto().enabled());
         QCOMPARE(f->port.baudRate(), 9600);
         QCOMPARE(f->port.parity(), Parity::None);
-        QVERIFY(f->form->link().InfoChanMode);
+        QVERIFY(f->form->link().infoChanMode());
     }
 
     void informationChannelPage() {
@@ -287,16 +287,16 @@ private slots:
         QCOMPARE(f->port.baudRate(), 9600);
         QCOMPARE(f->port.parity(), Parity::None);
         QVERIFY(f->port.flushInputCount > flushes);
-        QVERIFY(f->form->link().InfoChanMode);
+        QVERIFY(f->form->link().infoChanMode());
         QVERIFY(f->form->infoChanPage()->TimerChanInfo().enabled());
         // Another port chosen while listening is opened at once.
         f->port.isOpen = false;
         f->form->ComboBoxPort4->setCurrentText(QStringLiteral("Comm4"));
         QVERIFY(f->port.isOpen);
-        QVERIFY(f->form->link().InfoChanMode);
+        QVERIFY(f->form->link().infoChanMode());
 
         f->choosePage(0);
-        QVERIFY(!f->form->link().InfoChanMode);
+        QVERIFY(!f->form->link().infoChanMode());
         QCOMPARE(f->port.portNumber(), 4);
         QCOMPARE(f->port.baudRate(), 19200);
         QCOMPARE(f->port.parity(), Parity::Odd);
@@ -320,7 +320,7 @@ private slots:
         f->port.refusePortNumber = refused;
         f->choosePage(3);
         QCOMPARE(f->form->PageControl1->currentIndex(), 0);
-        QVERIFY(!f->form->link().InfoChanMode);
+        QVERIFY(!f->form->link().infoChanMode());
         QCOMPARE(f->messages.texts(), QStringList{"Ошибка при чтении номера порта: COM 1"});
 
         // The first page works as usual once the port is back.
@@ -328,17 +328,17 @@ private slots:
         f->port.refusePortNumber = false;
         f->form->measurePage()->BitBtnStartClick();
         QCOMPARE(f->port.written.size(), 1);
-        QVERIFY(f->form->link().AwaitingReply);
+        QVERIFY(f->form->link().awaitingReply());
     }
 
     void portFailsWhileListening() {
         f->start();
         f->choosePage(3);
-        QVERIFY(f->form->link().InfoChanMode);
+        QVERIFY(f->form->link().infoChanMode());
         f->port.unusable = true;
         f->form->link().FlushPortBuffers();
         QCOMPARE(f->form->PageControl1->currentIndex(), 0);
-        QVERIFY(!f->form->link().InfoChanMode);
+        QVERIFY(!f->form->link().infoChanMode());
     }
 };
 

@@ -1,4 +1,4 @@
-// Records what the link does to controls, so tests can check it without a window.
+// Records what the link announces, in order, so tests can check it without a window.
 #pragma once
 
 #include "modbuslink.h"
@@ -10,38 +10,44 @@ namespace tarvik {
 
 struct LinkProbe {
     explicit LinkProbe(ModbusLink& link) {
-        QObject::connect(&link, &ModbusLink::controlText,
-                         [this](const QString& n, const QString& t) {
-                             texts[n] = t;
-                             log << n + "=" + t;
-                         });
-        QObject::connect(&link, &ModbusLink::controlEnabled,
-                         [this](const QString& n, bool on) { enabled[n] = on; });
-        QObject::connect(&link, &ModbusLink::controlShown,
-                         [this](const QString& n, bool on) { shown[n] = on; });
-        QObject::connect(&link, &ModbusLink::lampLit,
-                         [this](const QString& n, bool on) { lit[n] = on; });
-        QObject::connect(&link, &ModbusLink::lampColour,
-                         [this](const QString& n, Qt::GlobalColor c) { colour[n] = c; });
-        QObject::connect(&link, &ModbusLink::statusText, [this](const QString& t) {
+        auto note = [this](const QString& event) { log << event; };
+        QObject::connect(&link, &ModbusLink::requestSent,
+                         [=](quint8 kind) { note(QStringLiteral("sent %1").arg(kind)); });
+        QObject::connect(&link, &ModbusLink::sendRefused, [=] { note("refused"); });
+        QObject::connect(&link, &ModbusLink::replyArrived, [=] { note("arrived"); });
+        QObject::connect(&link, &ModbusLink::replyDamaged, [=] { note("damaged"); });
+        QObject::connect(&link, &ModbusLink::replyValid, [=] { note("valid"); });
+        QObject::connect(&link, &ModbusLink::deviceException,
+                         [=](int code) { note(QStringLiteral("exception %1").arg(code)); });
+        QObject::connect(&link, &ModbusLink::replyHandled,
+                         [=](quint8 kind) { note(QStringLiteral("handled %1").arg(kind)); });
+        QObject::connect(&link, &ModbusLink::replyTimedOut, [=] { note("timed out"); });
+        QObject::connect(&link, &ModbusLink::portFailed, [this, note] {
+            ++portFailures;
+            note("port failed");
+        });
+        QObject::connect(&link, &ModbusLink::counterChanged,
+                         [this](ModbusLink::Counter c, quint16 v) { counters[c] = v; });
+        QObject::connect(&link, &ModbusLink::statisticsCleared, [this] { counters.clear(); });
+        QObject::connect(&link, &ModbusLink::responseTime, [this](int s, int ms, bool newMax) {
+            responseTime = QString::asprintf("%dc %dmc", s, ms);
+            if (newMax) maxResponse = QString::asprintf("%dmc", ms);
+        });
+        QObject::connect(&link, &ModbusLink::statusText, [this, note](const QString& t) {
             status = t;
-            log << "status=" + t;
+            note("status=" + t);
         });
-        QObject::connect(&link, &ModbusLink::measurementEditsCleared, [this] {
-            ++cleared;
-            log << "ClearMeasurementEdits";
-        });
-        QObject::connect(&link, &ModbusLink::calibrationControlsUnlocked,
-                         [this] { log << "UnlockCalibrationControls"; });
-        QObject::connect(&link, &ModbusLink::portFailed, [this] { ++portFailures; });
     }
 
-    QHash<QString, QString> texts;
-    QHash<QString, bool> enabled, shown, lit;
-    QHash<QString, Qt::GlobalColor> colour;
-    QString status;
+    // The shown text of a counter: empty until it first changes or after "Сброс".
+    QString counterText(ModbusLink::Counter c) const {
+        return counters.contains(c) ? QString::number(counters[c]) : QString();
+    }
+    int count(const QString& event) const { return int(log.count(event)); }
+
     QStringList log;
-    int cleared = 0;
+    QHash<ModbusLink::Counter, quint16> counters;
+    QString responseTime, maxResponse, status;
     int portFailures = 0;
 };
 

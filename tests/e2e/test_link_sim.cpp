@@ -40,9 +40,9 @@ struct LiveLink {
     bool settle(int timeoutMs = 5000) {
         QElapsedTimer t;
         t.start();
-        while (link.AwaitingReply && t.elapsed() < timeoutMs)
+        while (link.awaitingReply() && t.elapsed() < timeoutMs)
             QTest::qWait(10);
-        return !link.AwaitingReply;
+        return !link.awaitingReply();
     }
 };
 
@@ -58,8 +58,8 @@ private slots:
         LiveLink live(sim.modbusPath());
         live.readMeasurements();
         QVERIFY(live.settle());
-        QCOMPARE(live.link.CrcErrorCount, quint16(0));
-        QCOMPARE(live.link.NoAnswerCount, quint16(0));
+        QCOMPARE(live.link.crcErrorCount(), quint16(0));
+        QCOMPARE(live.link.noAnswerCount(), quint16(0));
         QCOMPARE(live.replies.size(), 1);
         QCOMPARE(live.replies[0].size(), 124);
 
@@ -99,9 +99,9 @@ private slots:
             QVERIFY(live.settle());
         }
         QCOMPARE(live.replies.size(), good);
-        QCOMPARE(int(live.link.NoAnswerCount), noAnswer);
-        QCOMPARE(int(live.link.CrcErrorCount), crc);
-        QCOMPARE(int(live.link.RequestCount), 4);
+        QCOMPARE(int(live.link.noAnswerCount()), noAnswer);
+        QCOMPARE(int(live.link.crcErrorCount()), crc);
+        QCOMPARE(int(live.link.requestCount()), 4);
     }
 };
 

@@ -92,8 +92,8 @@ private slots:
         QVERIFY(!start->isEnabled());
         QVERIFY(w.waitFor([&] { return start->isEnabled(); }, 5000));
         QCOMPARE(w.messages.texts(), QStringList());
-        QCOMPARE(w.link().CrcErrorCount, quint16(0));
-        QCOMPARE(w.link().NoAnswerCount, quint16(0));
+        QCOMPARE(w.link().crcErrorCount(), quint16(0));
+        QCOMPARE(w.link().noAnswerCount(), quint16(0));
 
         // Currents in four decimals, everything else in three.
         const QRegularExpression three(QStringLiteral("^-?\\d{1,3}(,\\d{3})*\\.\\d{3}$"));
@@ -117,13 +117,13 @@ private slots:
         auto* start = w.find<QPushButton>("BitBtnStart");
         start->click();
         QCOMPARE(start->text(), QStringLiteral("     Стoп"));
-        QVERIFY(w.waitFor([&] { return w.link().RequestCount >= 15; }, 10000));
+        QVERIFY(w.waitFor([&] { return w.link().requestCount() >= 15; }, 10000));
         start->click();
-        QVERIFY(w.waitFor([&] { return !w.link().AwaitingReply; }, 5000));
-        QCOMPARE(w.link().NoAnswerCount, quint16(0));
-        QCOMPARE(w.link().CrcErrorCount, quint16(0));
+        QVERIFY(w.waitFor([&] { return !w.link().awaitingReply(); }, 5000));
+        QCOMPARE(w.link().noAnswerCount(), quint16(0));
+        QCOMPARE(w.link().crcErrorCount(), quint16(0));
         QCOMPARE(w.find<QLabel>("StaticTextAllEnquiry")->text(),
-                 QString::number(w.link().RequestCount));
+                 QString::number(w.link().requestCount()));
         QCOMPARE(w.messages.texts(), QStringList());
     }
 
@@ -134,21 +134,21 @@ private slots:
         auto* start = w.find<QPushButton>("BitBtnStart");
         start->click();
         // Requests 2 and 4 go unanswered and each ends at the 3 s time-out.
-        QVERIFY(w.waitFor([&] { return w.link().RequestCount >= 4; }, 15000));
+        QVERIFY(w.waitFor([&] { return w.link().requestCount() >= 4; }, 15000));
         start->click();
-        QVERIFY(w.waitFor([&] { return !w.link().AwaitingReply; }, 5000));
-        QCOMPARE(int(w.link().NoAnswerCount), w.link().RequestCount / 2);
-        QCOMPARE(w.link().CrcErrorCount, quint16(0));
+        QVERIFY(w.waitFor([&] { return !w.link().awaitingReply(); }, 5000));
+        QCOMPARE(int(w.link().noAnswerCount()), w.link().requestCount() / 2);
+        QCOMPARE(w.link().crcErrorCount(), quint16(0));
         QVERIFY(w.statusTexts.contains(NoAnswer));
         QCOMPARE(w.find<QLabel>("StaticTextNoAnsw")->text(),
-                 QString::number(w.link().NoAnswerCount));
+                 QString::number(w.link().noAnswerCount()));
     }
 
     void informationChannelShowsTheStream() {
         LiveWindow w;
         QVERIFY2(w.start({"--info"}), qPrintable(w.sim.error()));
         w.form->PageControl1->setCurrentIndex(TForm1::PageInfoChan);
-        QVERIFY(w.link().InfoChanMode);
+        QVERIFY(w.link().infoChanMode());
         auto* port4 = w.find<QComboBox>("ComboBoxPort4");
         port4->setCurrentIndex(1); // Comm2: the simulator's second interface
         auto* ua = w.find<QLineEdit>("EditChanUa");

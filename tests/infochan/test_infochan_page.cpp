@@ -5,6 +5,7 @@
 #include "infochanstream.h"
 #include "messages.h"
 #include "modbuslink.h"
+#include "warningcolour.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -43,10 +44,6 @@ struct Fixture {
     QStringList statuses;
 
     Fixture() {
-        // What the window wires.
-        QObject::connect(&port, &SerialPort::dataAvailable, &link,
-                         &ModbusLink::ComPortTriggerAvail);
-        QObject::connect(&link, &ModbusLink::infoChannelData, &page, &InfoChanPage::Receive);
         QObject::connect(&link, &ModbusLink::statusText, &link,
                          [this](const QString& text) { statuses << text; });
     }
@@ -108,7 +105,7 @@ private slots:
         f.page.TimerChanInfo().setEnabled(false);
         const int flushes = f.port.flushInputCount;
         QVERIFY(f.page.Enter());
-        QVERIFY(f.link.InfoChanMode);
+        QVERIFY(f.link.infoChanMode());
         QCOMPARE(f.port.flushInputCount, flushes + 1);
         QVERIFY(f.page.TimerChanInfo().enabled());
     }
@@ -117,9 +114,9 @@ private slots:
         Fixture f;
         QSignalSpy failed(&f.link, &ModbusLink::portFailed);
         f.port.unusable = true;
-        f.link.InfoChanMode = true;
+        f.link.setInfoChanMode(true);
         QVERIFY(!f.page.Enter());
-        QVERIFY(!f.link.InfoChanMode);
+        QVERIFY(!f.link.infoChanMode());
         QCOMPARE(failed.size(), 1);
         QCOMPARE(f.messages.entries.size(), 1); // the port message of the link
         // Nothing is listened to: the watchdog leaves the page alone.
@@ -192,7 +189,7 @@ private slots:
         f.port.feed(WorkedPacket());
         f.page.TimerChanInfo().fire();
         QCOMPARE(f.message()->text(), NoInfo);
-        QCOMPARE(f.message()->palette().color(QPalette::WindowText), QColor(Qt::red));
+        QVERIFY(qobject_cast<WarningLabel*>(f.message()));
         for (QLineEdit* e : f.valueEdits())
             QVERIFY(e->text().isEmpty());
         for (const char* name : {"StaticTextDevSatus", "StaticTextRelU", "StaticTextRelI",
@@ -282,15 +279,39 @@ private slots:
         Fixture f;
         QVERIFY(f.page.Enter());
         f.port.feed(NumberedPacket(1));
-        f.link.InfoChanMode = false; // the page change
+        f.link.setInfoChanMode(false); // the page change
         f.page.TimerChanInfo().fire();
         QVERIFY(f.message()->text().isEmpty());
         QCOMPARE(f.text("StaticTextVers"), QStringLiteral("1"));
-        // The bytes take the Modbus path, which waits for a reply that was not asked for.
-        const QByteArray packet = NumberedPacket(2);
-        f.port.feed(packet);
+        // The bytes take the Modbus path, where nothing is awaited: they are dropped.
+        f.port.feed(NumberedPacket(2));
         QCOMPARE(f.text("StaticTextVers"), QStringLiteral("1"));
-        QCOMPARE(f.port.bytesAvailable(), packet.size());
+        QCOMPARE(f.port.bytesAvailable(), 0);
+        QCOMPARE(f.crcReports(), 0);
+    }
+
+    // The adapter goes while listening: the watchdog tries the port again at its pace and the
+    // status line says why nothing comes; once it is back the stream shows again, and what was
+    // kept of a packet cut by the loss is forgotten.
+    void lostPortIsTriedAgain() {
+        Fixture f;
+        QVERIFY(f.page.Enter());
+        const QByteArray packet = NumberedPacket(1);
+        f.port.feed(packet.left(100));
+        f.port.unusable = true;
+        f.port.problemWhenUnusable = SerialPort::Problem::Lost;
+        f.page.TimerChanInfo().fire();
+        f.page.TimerChanInfo().fire();
+        QCOMPARE(f.message()->text(), NoInfo);
+        QCOMPARE(f.statuses.last(),
+                 QStringLiteral("  Порт Comm1 недоступен: ожидание подключения"));
+        QVERIFY(f.messages.entries.isEmpty()); // no box: the page itself says it
+        QVERIFY(f.link.infoChanMode());
+
+        f.port.unusable = false;
+        f.page.TimerChanInfo().fire();
+        f.port.feed(packet.mid(100) + NumberedPacket(2));
+        QCOMPARE(f.text("StaticTextVers"), QStringLiteral("2"));
         QCOMPARE(f.crcReports(), 0);
     }
 
@@ -299,7 +320,7 @@ private slots:
         QVERIFY(f.page.Enter());
         const QByteArray packet = NumberedPacket(1);
         f.port.feed(packet.left(90));
-        f.link.InfoChanMode = false;
+        f.link.setInfoChanMode(false);
         QVERIFY(f.page.Enter());
         // The rest of the old packet after the flush does not complete anything.
         f.port.feed(packet.mid(90) + NumberedPacket(2).left(60));

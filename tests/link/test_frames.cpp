@@ -104,24 +104,37 @@ private slots:
         record.Kind = 19;
 
         switch (sender) {
-        case 0: link.SendInquiry(record); break;
-        case 1: link.SendInquiryRead03(record); break;
-        case 2: link.SendInquiryWrite06(record); break;
-        case 3: link.SendInquiryWrite06Seq(record); break;
-        case 4: link.SendInquiryWrite16Long(record); break;
-        case 5: link.SendInquiryWrite16(record); break;
-        case 6: link.SendInquiryRead20(record); break;
+        case 0:
+            link.SendInquiry(record);
+            break;
+        case 1:
+            link.SendInquiryRead03(record);
+            break;
+        case 2:
+            link.SendInquiryWrite06(record);
+            break;
+        case 3:
+            link.SendInquiryWrite06Seq(record);
+            break;
+        case 4:
+            link.SendInquiryWrite16Long(record);
+            break;
+        case 5:
+            link.SendInquiryWrite16(record);
+            break;
+        case 6:
+            link.SendInquiryRead20(record);
+            break;
         }
 
         QCOMPARE(port.written, QList<QByteArray>{frame});
-        QCOMPARE(QByteArray(reinterpret_cast<const char*>(link.TxFrame.data()), frame.size()),
-                 frame);
-        QCOMPARE(link.InquiryKind, quint8(19));
-        QCOMPARE(int(link.ExpectedReplyLength), expected);
-        QVERIFY(link.AwaitingReply);
+        QCOMPARE(link.lastFrameSent().toByteArray(), frame);
+        QCOMPARE(link.inquiryKind(), quint8(19));
+        QCOMPARE(int(link.expectedReplyLength()), expected);
+        QVERIFY(link.awaitingReply());
         QVERIFY(link.TimerWaitAnsw().enabled());
-        QCOMPARE(link.RequestSentAt == at, stamps);
-        QCOMPARE(link.RequestCount, quint16(counts ? 1 : 0));
+        QCOMPARE(link.requestSentAt() == at, stamps);
+        QCOMPARE(link.requestCount(), quint16(counts ? 1 : 0));
     }
 
     void write16ByteCountKeptToEightBits() {
@@ -144,8 +157,8 @@ private slots:
         r.Kind = 28;
         link.SendInquiryRead03(r);
         QVERIFY(port.written.isEmpty());
-        QVERIFY(!link.AwaitingReply);
-        QCOMPARE(link.InquiryKind, quint8(28)); // set before the frame was built
+        QVERIFY(!link.awaitingReply());
+        QCOMPARE(link.inquiryKind(), quint8(28)); // set before the frame was built
         QCOMPARE(messages.entries.size(), 1);
         QCOMPARE(messages.entries[0].kind, RecordingMessages::Entry::Error);
     }

@@ -13,20 +13,35 @@ namespace {
 const QString Done = QStringLiteral("  Операция завершена успешно");
 const QString CrcError = QStringLiteral("  Ошибка контрольной суммы !");
 const QString NoAnswer = QStringLiteral("  Нет ответа от устройства !");
+const QString PortMessage = QStringLiteral("Ошибка при чтении номера порта: COM 1");
 
-// A link on a fake port with a controllable clock, the port's data events wired to the link as
-// the window wires them.
+// Message boxes that also go into the probe's log, so the order of events and boxes shows.
+struct LoggedMessages : RecordingMessages {
+    QStringList* log = nullptr;
+    std::function<void()> whileOpen; // runs "while the box is open"
+    void plain(const QString& text) override {
+        RecordingMessages::plain(text);
+        if (log) *log << "box " + text;
+        if (whileOpen) whileOpen();
+    }
+    void information(const QString& text) override {
+        RecordingMessages::information(text);
+        if (log) *log << "info " + text;
+        if (whileOpen) whileOpen();
+    }
+};
+
+// A link on a fake port with a controllable clock. The link listens to the port itself.
 struct Bench {
     FakeSerialPort port;
-    RecordingMessages messages;
+    LoggedMessages messages;
     ModbusLink link{port, messages};
     LinkProbe probe{link};
     QDateTime clock{QDate(2026, 12, 11), QTime(12, 0)};
     QList<QByteArray> handled; // replies seen by the kind-0 handler
 
     Bench() {
-        QObject::connect(&port, &SerialPort::dataAvailable, &link,
-                         &ModbusLink::ComPortTriggerAvail);
+        messages.log = &probe.log;
         link.setClock([this] { return clock; });
         link.setAddressText([] { return QStringLiteral("1"); });
         link.setHandler(0, [this](const Reply& r) { handled << r.data().toByteArray(); });
@@ -39,6 +54,10 @@ struct Bench {
         r.ExpectedLength = 129;
         r.Kind = 0;
         link.SendInquiry(r);
+    }
+    void feedInPieces(const QByteArray& bytes, int piece) {
+        for (int at = 0; at < bytes.size(); at += piece)
+            port.feed(bytes.mid(at, piece));
     }
 };
 
@@ -64,34 +83,31 @@ private slots:
         b.port.feed(reply.left(60));
         QVERIFY(b.handled.isEmpty());
         QCOMPARE(b.port.bytesAvailable(), 60); // left for the next event
-        QVERIFY(b.link.AwaitingReply);
+        QVERIFY(b.link.awaitingReply());
 
         b.clock = b.clock.addMSecs(47);
         b.port.feed(reply.mid(60));
         QCOMPARE(b.handled, QList<QByteArray>{MeasurementData()});
-        QVERIFY(!b.link.AwaitingReply);
+        QVERIFY(!b.link.awaitingReply());
         QVERIFY(!b.link.TimerWaitAnsw().enabled());
         QCOMPARE(b.probe.status, Done);
-        QCOMPARE(b.probe.texts["StaticTextTimeMeasure"], QStringLiteral("0c 47mc"));
-        QCOMPARE(b.probe.texts["StaticTextMax"], QStringLiteral("47mc"));
-        QCOMPARE(b.probe.lit["ApdStatusLight3"], false);
-        QCOMPARE(b.probe.colour["ApdStatusLight3"], Qt::green);
-        QVERIFY(b.probe.enabled["BitBtnStart"]);
+        QCOMPARE(b.probe.responseTime, QStringLiteral("0c 47mc"));
+        QCOMPARE(b.probe.maxResponse, QStringLiteral("47mc"));
+        QCOMPARE(b.probe.log,
+                 (QStringList{"sent 0", "arrived", "valid", "status=" + Done, "handled 0"}));
         QVERIFY(b.messages.entries.isEmpty());
     }
 
     void exceptionReplyReadAtFiveBytes() {
         Bench b;
-        b.link.StepFailures = 4;
         b.readMeasurements();
         b.port.feed(Hex("01 83 02 C0 F1"));
         QVERIFY(b.handled.isEmpty());
-        QVERIFY(!b.link.AwaitingReply);
-        QCOMPARE(b.messages.texts(),
-                 QStringList{QStringLiteral("Адрес данных указанный в запросе недоступен")});
-        QCOMPARE(b.probe.status, QString()); // no "done" after a refusal
-        QCOMPARE(b.link.StepFailures, quint16(4));
-        QCOMPARE(b.link.NextStep, &b.link.Steps.MetrologyPollStep);
+        QVERIFY(!b.link.awaitingReply());
+        // The pages hear of the refusal before its box opens; no "done" after a refusal.
+        QCOMPARE(b.probe.log, (QStringList{"sent 0", "arrived", "valid", "exception 2",
+                                           "box Адрес данных указанный в запросе недоступен"}));
+        QCOMPARE(b.probe.status, QString());
         QCOMPARE(b.port.bytesAvailable(), 0);
     }
 
@@ -114,26 +130,23 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, text);
         Bench b;
-        b.link.CalibrationBusy = true;
         b.readMeasurements();
         QByteArray reply = WithCrc(QByteArray("\x01\x83", 2) + char(code));
         b.port.feed(reply);
         QCOMPARE(b.messages.texts(), text.isEmpty() ? QStringList() : QStringList{text});
-        QVERIFY(!b.link.CalibrationBusy);     // unlocked
-        QCOMPARE(b.link.NextStep, nullptr);   // a calibration request was outstanding
+        QCOMPARE(b.probe.count(QStringLiteral("exception %1").arg(qint8(code))), 1);
         QCOMPARE(b.port.bytesAvailable(), 0); // flushed in every case
     }
 
     void functionByte0x80IsANormalReply() {
         Bench b;
-        b.link.StepFailures = 3;
         b.readMeasurements();
         // 0x80 shortens the wait like an exception, but the read frame is a normal reply.
         b.port.feed(WithCrc(Hex("01 80 02")));
         QCOMPARE(b.handled.size(), 1);
         QVERIFY(b.messages.entries.isEmpty());
         QCOMPARE(b.probe.status, Done);
-        QCOMPARE(b.link.StepFailures, quint16(0));
+        QCOMPARE(b.probe.count("handled 0"), 1);
     }
 
     void kindsWithoutHandlerRunTheCommonTailOnly_data() {
@@ -144,7 +157,6 @@ private slots:
     void kindsWithoutHandlerRunTheCommonTailOnly() {
         QFETCH(int, kind);
         Bench b;
-        b.link.StepFailures = 7;
         InquiryRecord r;
         r.Address = 1;
         r.RegisterCount = 1;
@@ -155,70 +167,103 @@ private slots:
         QVERIFY(b.handled.isEmpty());
         QVERIFY(b.messages.entries.isEmpty());
         QCOMPARE(b.probe.status, Done);
-        QCOMPARE(b.link.StepFailures, quint16(0));
-        QCOMPARE(b.probe.shown["ApdStatusLight1"], false);
-    }
-
-    void writeConfirmation() {
-        Bench b;
-        InquiryRecord r;
-        r.StartRegister = 1024;
-        r.RegisterCount = 1;
-        static const quint16 w[] = {5};
-        r.Words = w;
-        r.Kind = 18;
-        b.link.CalibrationBusy = true;
-        b.link.SendInquiryWrite16(r);
-        b.port.feed(WithCrc(Hex("01 10 04 00 00 01")));
-        QCOMPARE(b.messages.entries.size(), 1);
-        QCOMPARE(b.messages.entries[0].kind, RecordingMessages::Entry::Information);
-        QCOMPARE(b.messages.entries[0].text, QStringLiteral("Информация записана "));
-        QVERIFY(!b.link.CalibrationBusy);
-        // The box comes before the status line changes.
-        QVERIFY(b.probe.log.indexOf("UnlockCalibrationControls") <
-                b.probe.log.indexOf("status=" + Done));
+        QCOMPARE(b.probe.count(QStringLiteral("handled %1").arg(kind)), 1);
     }
 
     void damagedReplyCountsCrcThenTimeOut() {
         Bench b;
-        b.link.LinkUpRunning = true;
         b.readMeasurements();
         QByteArray reply = Read03Reply(1, MeasurementData());
         reply[40] = char(reply[40] ^ 0x01);
         b.port.feed(reply);
         QVERIFY(b.handled.isEmpty());
-        QCOMPARE(b.link.CrcErrorCount, quint16(1));
-        QCOMPARE(b.probe.texts["StaticTextErrCRC"], QStringLiteral("1"));
+        QCOMPARE(b.link.crcErrorCount(), quint16(1));
+        QCOMPARE(b.probe.counterText(ModbusLink::Counter::CrcErrors), QStringLiteral("1"));
         QCOMPARE(b.probe.status, CrcError);
-        QCOMPARE(b.probe.cleared, 1);
-        QCOMPARE(b.link.StepFailures, quint16(1));
+        QCOMPARE(b.probe.log.mid(0, 3), (QStringList{"sent 0", "arrived", "damaged"}));
         QCOMPARE(b.port.bytesAvailable(), 0);
-        QVERIFY(b.link.AwaitingReply); // the wait goes on until the time-out
+        QVERIFY(b.link.awaitingReply()); // the wait goes on until the time-out
         QVERIFY(b.link.TimerWaitAnsw().enabled());
-        QCOMPARE(b.link.NoAnswerCount, quint16(0));
+        QCOMPARE(b.link.noAnswerCount(), quint16(0));
 
         b.link.TimerWaitAnsw().fire();
-        QCOMPARE(b.link.NoAnswerCount, quint16(1));
-        QCOMPARE(b.link.CrcErrorCount, quint16(1));
-        QCOMPARE(b.link.StepFailures, quint16(2));
+        QCOMPARE(b.link.noAnswerCount(), quint16(1));
+        QCOMPARE(b.link.crcErrorCount(), quint16(1));
+        QCOMPARE(b.probe.count("timed out"), 1);
+    }
+
+    // Noise on the line ahead of a reply, the reply coming in small pieces: whatever the noise
+    // makes of the first bytes, the damaged reply counts once, and the next one is read right.
+    void oneDamagedReplyIsOneCrcError_data() {
+        QTest::addColumn<QByteArray>("noise");
+        QTest::addColumn<int>("piece");
+        QTest::newRow("high bit in the second byte, 9 at a time") << Hex("DE AD BE EF") << 9;
+        QTest::newRow("high bit in the second byte, all at once") << Hex("DE AD BE EF") << 200;
+        QTest::newRow("no high bit, 9 at a time") << Hex("11 22 33 44") << 9;
+        QTest::newRow("one byte") << Hex("00") << 9;
+    }
+    void oneDamagedReplyIsOneCrcError() {
+        QFETCH(QByteArray, noise);
+        QFETCH(int, piece);
+        Bench b;
+        b.readMeasurements();
+        b.feedInPieces(noise + Read03Reply(1, MeasurementData()), piece);
+        QCOMPARE(b.link.crcErrorCount(), quint16(1));
+        QCOMPARE(b.probe.count("damaged"), 1);
+        QVERIFY(b.handled.isEmpty());
+        b.link.TimerWaitAnsw().fire();
+        QCOMPARE(b.link.noAnswerCount(), quint16(1));
+
+        b.readMeasurements();
+        b.feedInPieces(Read03Reply(1, MeasurementData()), piece);
+        QCOMPARE(b.handled, QList<QByteArray>{MeasurementData()});
+        QCOMPARE(b.link.crcErrorCount(), quint16(1));
+    }
+
+    // A reply that comes after its time-out is not read with the reply to the next request.
+    void lateReplyDoesNotSpoilTheNext_data() {
+        QTest::addColumn<bool>("beforeTheNextRequest");
+        QTest::newRow("arrives while idle") << false;
+        QTest::newRow("still unread when the next request goes") << true;
+    }
+    void lateReplyDoesNotSpoilTheNext() {
+        QFETCH(bool, beforeTheNextRequest);
+        Bench b;
+        b.readMeasurements();
+        b.link.TimerWaitAnsw().fire();
+        const QByteArray late = Read03Reply(1, MeasurementData());
+        if (beforeTheNextRequest)
+            b.port.feedQuietly(late); // its data event has not been handled yet
+        else
+            b.port.feed(late);
+        b.readMeasurements();
+        b.port.feed(Read03Reply(1, MeasurementData()));
+        QCOMPARE(b.handled.size(), 1);
+        QCOMPARE(b.link.crcErrorCount(), quint16(0));
+        QCOMPARE(b.link.noAnswerCount(), quint16(1));
+    }
+
+    void bytesWhileIdleAreDiscarded() {
+        Bench b;
+        for (int i = 0; i < 100; ++i)
+            b.port.feed(QByteArray(1000, '\x55'));
+        QCOMPARE(b.port.bytesAvailable(), 0);
+        QVERIFY(b.handled.isEmpty());
+        QVERIFY(b.messages.entries.isEmpty());
     }
 
     void noReply() {
         Bench b;
         b.readMeasurements();
-        b.link.TimerWaitAnsw().setInterval(10000); // a long operation raised it
+        b.link.setReplyTimeout(10000); // a long operation raised it
         b.link.TimerWaitAnsw().fire();
-        QVERIFY(!b.link.AwaitingReply);
+        QVERIFY(!b.link.awaitingReply());
         QVERIFY(!b.link.TimerWaitAnsw().enabled());
         QCOMPARE(b.link.TimerWaitAnsw().interval(), 3000);
-        QCOMPARE(b.link.NoAnswerCount, quint16(1));
-        QCOMPARE(b.probe.texts["StaticTextNoAnsw"], QStringLiteral("1"));
+        QCOMPARE(b.link.noAnswerCount(), quint16(1));
+        QCOMPARE(b.probe.counterText(ModbusLink::Counter::NoAnswer), QStringLiteral("1"));
         QCOMPARE(b.probe.status, NoAnswer);
-        QCOMPARE(b.probe.colour["ApdStatusLight3"], Qt::red);
-        QCOMPARE(b.probe.lit["ApdStatusLight3"], false);
-        QVERIFY(b.probe.enabled["BitBtnStart"]);
-        QCOMPARE(b.probe.shown["sProgressBarSchKp"], false);
-        QCOMPARE(b.probe.cleared, 1);
+        QCOMPARE(b.probe.log.last(), QStringLiteral("timed out"));
 
         // The status line clears itself.
         b.link.TimerMess().fire();
@@ -231,13 +276,28 @@ private slots:
         b.port.unusable = true;
         b.port.setPortNumber(7);
         b.readMeasurements();
-        QCOMPARE(b.messages.texts(),
-                 QStringList{QStringLiteral("Ошибка при чтении номера порта: COM 7")});
+        // The pages hear of it before the box: a polling timer must be off before the box
+        // lets it tick again.
+        QCOMPARE(b.probe.log,
+                 (QStringList{"refused", "box Ошибка при чтении номера порта: COM 7"}));
         QVERIFY(b.port.written.isEmpty());
-        QVERIFY(!b.link.AwaitingReply);
+        QVERIFY(!b.link.awaitingReply());
         QVERIFY(!b.link.TimerWaitAnsw().enabled()); // so no time-out follows
-        QCOMPARE(b.link.RequestCount, quint16(0));
-        QVERIFY(b.probe.enabled["BitBtnStart"]);
+        QCOMPARE(b.link.requestCount(), quint16(0));
+    }
+
+    // While the port's box is open, the event loop runs: another failure of the port in that
+    // time does not stack a second box on the first.
+    void portMessageNeverStacks() {
+        Bench b;
+        b.port.unusable = true;
+        int nested = 0;
+        b.messages.whileOpen = [&] {
+            if (nested++ < 3) b.readMeasurements();
+        };
+        b.readMeasurements();
+        QCOMPARE(b.messages.texts(), QStringList{PortMessage});
+        QCOMPARE(b.probe.count("refused"), 2);
     }
 
     void responseTimes_data() {
@@ -261,8 +321,8 @@ private slots:
             b.clock = b.clock.addMSecs(ms);
             b.port.feed(Read03Reply(1, MeasurementData()));
         }
-        QCOMPARE(b.probe.texts["StaticTextTimeMeasure"], last);
-        QCOMPARE(b.probe.texts["StaticTextMax"], max);
+        QCOMPARE(b.probe.responseTime, last);
+        QCOMPARE(b.probe.maxResponse, max);
     }
 
     void statisticsClear() {
@@ -272,30 +332,28 @@ private slots:
         b.port.feed(Read03Reply(1, MeasurementData()));
         b.readMeasurements();
         b.link.TimerWaitAnsw().fire();
-        QCOMPARE(b.link.RequestCount, quint16(2));
+        QCOMPARE(b.link.requestCount(), quint16(2));
 
         b.link.ButtonStatClearClick();
-        QCOMPARE(b.probe.texts["StaticTextAllEnquiry"], QString());
-        QCOMPARE(b.probe.texts["StaticTextNoAnsw"], QString());
-        QCOMPARE(b.probe.texts["StaticTextErrCRC"], QString());
-        QCOMPARE(b.probe.texts["StaticTextMax"], QStringLiteral("300mc")); // until a new maximum
-        QCOMPARE(b.link.MaxResponseMs, quint16(0));
+        QCOMPARE(b.probe.counterText(ModbusLink::Counter::Requests), QString());
+        QCOMPARE(b.probe.counterText(ModbusLink::Counter::NoAnswer), QString());
+        QCOMPARE(b.probe.counterText(ModbusLink::Counter::CrcErrors), QString());
+        QCOMPARE(b.link.maxResponseMs(), quint16(0));
 
         b.readMeasurements();
-        QCOMPARE(b.probe.texts["StaticTextAllEnquiry"], QStringLiteral("1"));
+        QCOMPARE(b.probe.counterText(ModbusLink::Counter::Requests), QStringLiteral("1"));
         b.clock = b.clock.addMSecs(20);
         b.port.feed(Read03Reply(1, MeasurementData()));
-        QCOMPARE(b.probe.texts["StaticTextMax"], QStringLiteral("20mc"));
+        QCOMPARE(b.probe.maxResponse, QStringLiteral("20mc"));
     }
 
     void burstLargerThanTheReceiveBuffer() {
         Bench b;
         b.readMeasurements();
-        QByteArray burst(5000, '\x01');
-        b.port.feed(burst);
+        b.port.feed(QByteArray(5000, '\x01'));
         QVERIFY(b.handled.isEmpty());
-        QCOMPARE(b.link.CrcErrorCount, quint16(1));
-        QCOMPARE(b.link.RxLength, qsizetype(ModbusLink::FrameSize));
+        QCOMPARE(b.link.crcErrorCount(), quint16(1));
+        QCOMPARE(b.link.lastReply().size(), qsizetype(ModbusLink::FrameSize));
         QCOMPARE(b.port.bytesAvailable(), 0); // the rest is discarded
     }
 
@@ -308,15 +366,7 @@ private slots:
         b.port.feed(Read03Reply(1, MeasurementData()));
         QCOMPARE(b.messages.texts(), QStringList{QStringLiteral(" Ошибка приема информации !")});
         QCOMPARE(b.handled.size(), 1);
-        QCOMPARE(b.link.CrcErrorCount, quint16(1));
-    }
-
-    void bytesWhileIdleStayForTheNextReply() {
-        Bench b;
-        b.port.feed(Hex("01 02"));
-        QCOMPARE(b.port.bytesAvailable(), 2);
-        QVERIFY(b.handled.isEmpty());
-        QVERIFY(b.messages.entries.isEmpty());
+        QCOMPARE(b.link.crcErrorCount(), quint16(1));
     }
 
     void replyDataNeverPastTheFrame_data() {
@@ -352,21 +402,76 @@ private slots:
         b.readMeasurements();
         b.port.unusable = true;
         b.link.TimerWaitAnsw().fire();
-        QCOMPARE(b.messages.texts(),
-                 QStringList{QStringLiteral("Ошибка при чтении номера порта: COM 1")});
+        QCOMPARE(b.messages.texts(), QStringList{PortMessage});
         QCOMPARE(b.probe.portFailures, 1);
+        QVERIFY(b.probe.log.indexOf("port failed") < b.probe.log.indexOf("box " + PortMessage));
+    }
+
+    // A handler that sends the next request at once (the profile readings do): the tail must
+    // neither throw away the reply to it nor report it missing.
+    void requestSentByAHandlerSurvivesTheTail() {
+        Bench b;
+        InquiryRecord next;
+        next.Address = 1;
+        next.RegisterCount = 62;
+        next.ExpectedLength = 129;
+        next.Kind = 0;
+        b.link.setHandler(7, [&](const Reply&) {
+            b.link.SendInquiry(next);
+            // The first bytes of its reply are in before the tail runs.
+            b.port.feedQuietly(Read03Reply(1, MeasurementData()).left(20));
+        });
+        InquiryRecord first = next;
+        first.RegisterCount = 1;
+        first.ExpectedLength = 7;
+        first.Kind = 7;
+        b.link.SendInquiry(first);
+        b.port.feed(Read03Reply(1, Hex("00 01")));
+        QVERIFY(b.link.awaitingReply());
+        QCOMPARE(b.port.bytesAvailable(), 20);
+        b.port.feed(Read03Reply(1, MeasurementData()).mid(20));
+        QCOMPARE(b.handled, QList<QByteArray>{MeasurementData()});
+        QCOMPARE(b.port.written.size(), 2);
+    }
+
+    // A handler that replaces its own kind's handler runs to its end on a copy of itself.
+    void handlerThatReplacesItself() {
+        Bench b;
+        QString seen;
+        b.link.setHandler(0, [&](const Reply& r) {
+            const QByteArray data = r.data().toByteArray();
+            b.link.setHandler(0, {});
+            seen = QString::fromLatin1(data.toHex()); // its captures must still be alive
+        });
+        InquiryRecord r;
+        r.Address = 1;
+        r.RegisterCount = 1;
+        r.ExpectedLength = 7;
+        b.link.SendInquiry(r);
+        b.port.feed(Read03Reply(1, Hex("00 2A")));
+        QCOMPARE(seen, QStringLiteral("002a"));
+    }
+
+    void aDisconnectedPortIsNotListenedTo() {
+        Bench b;
+        b.readMeasurements();
+        b.link.disconnectPort();
+        b.port.feed(Read03Reply(1, MeasurementData()));
+        QVERIFY(b.handled.isEmpty());
+        QVERIFY(!b.link.TimerWaitAnsw().enabled());
+        QVERIFY(!b.link.TimerMess().enabled());
     }
 
     void informationChannelBytesBypassTheModbusPath() {
         Bench b;
         int seen = 0;
         QObject::connect(&b.link, &ModbusLink::infoChannelData, [&](int count) { seen = count; });
-        b.link.InfoChanMode = true;
+        b.link.setInfoChanMode(true);
         b.readMeasurements();
         b.port.feed(Read03Reply(1, MeasurementData()));
         QCOMPARE(seen, 129);
         QVERIFY(b.handled.isEmpty());
-        QVERIFY(b.link.AwaitingReply);
+        QVERIFY(b.link.awaitingReply());
     }
 };
 

@@ -4,7 +4,6 @@
 #include "fakeserialport.h"
 #include "frames.h"
 #include "lamp.h"
-#include "linkeffects.h"
 #include "measurepage.h"
 #include "modbuslink.h"
 
@@ -41,20 +40,13 @@ QByteArray Reply220(int markerPair = -1) {
     return Read03Reply(1, Data(Hex("43 5C 80 00"), markerPair));
 }
 
-// The page as the window builds it: the link's effects applied below it, the port's data events
-// wired to the link.
+// The page on a link of its own, as the window builds it.
 struct Bench {
     FakeSerialPort port;
     RecordingMessages messages;
     ModbusLink link{port, messages};
     RegisterDecoder decoder;
     std::unique_ptr<MeasurePage> page = std::make_unique<MeasurePage>(link, decoder, messages);
-
-    Bench() {
-        QObject::connect(&port, &SerialPort::dataAvailable, &link,
-                         &ModbusLink::ComPortTriggerAvail);
-        ApplyLinkEffects(link, page.get());
-    }
 
     template <typename T = QWidget> T* get(const QString& name) const {
         T* w = page->findChild<T*>(name);
@@ -157,8 +149,11 @@ private slots:
     // no information, nothing is read beyond the reply.
     void shortBlockShowsNoInformation() {
         Bench b;
-        b.start()->click();
-        b.link.ExpectedReplyLength = 13; // as a reply of two pairs completes the wait
+        InquiryRecord r; // the measurement request, with a wait that two pairs complete
+        r.Address = 1;
+        r.RegisterCount = 62;
+        r.ExpectedLength = 13;
+        b.link.SendInquiry(r);
         b.port.feed(Read03Reply(1, Hex("43 5C 80 00 3F 00 00 00")));
         QCOMPARE(b.text("EditUa"), "220.500");
         QCOMPARE(b.text("EditUb"), "0.500");
@@ -166,8 +161,8 @@ private slots:
         QCOMPARE(b.text("EditIo"), NoInfoText);
     }
 
-    // No reply: the button comes back, the lamp turns red, the values go blank except the
-    // zero-sequence ones.
+    // No reply: the button comes back, the lamp turns red, all values go blank (the
+    // zero-sequence ones too: left standing they would look current).
     void timeOut() {
         Bench b;
         b.start()->click();
@@ -180,10 +175,8 @@ private slots:
         QVERIFY(!b.lamp()->lit());
         QCOMPARE(b.lamp()->litColour(), QColor(Qt::red));
         QCOMPARE(b.get<QLabel>("StaticTextNoAnsw")->text(), "1");
-        for (const QString& name : b.valueEdits()) {
-            const bool kept = name == "EditUo" || name == "EditIo";
-            QCOMPARE(b.text(name).isEmpty(), !kept);
-        }
+        for (const QString& name : b.valueEdits())
+            QVERIFY2(b.text(name).isEmpty(), qPrintable(name));
 
         // The next start lights the lamp lime again.
         b.start()->click();
@@ -263,12 +256,12 @@ private slots:
 
         b.port.feed(Reply220());
         QVERIFY(!b.lamp()->lit());
-        b.link.PendingInquiry.StartRegister = 512; // left there by another page
-        b.link.PendingInquiry.Kind = 2;
+        b.link.pendingInquiry().StartRegister = 512; // left there by another page
+        b.link.pendingInquiry().Kind = 2;
         b.page->TimerAuto().fire();
         QCOMPARE(b.port.written.size(), 2);
         QCOMPARE(b.port.written[1], ReadFrame);
-        QCOMPARE(b.link.InquiryKind, quint8(0));
+        QCOMPARE(b.link.inquiryKind(), quint8(0));
 
         // After a missing reply polling goes on with the next tick.
         b.link.TimerWaitAnsw().fire();
@@ -318,14 +311,49 @@ private slots:
         QCOMPARE(b.port.written.size(), 1);
     }
 
-    // The port cannot be opened: nothing is sent and the read button comes back.
+    // The port cannot be opened: nothing is sent, the read button comes back, and the lamp is
+    // not left lit as if the line worked.
     void portNotReady() {
         Bench b;
         b.port.unusable = true;
         b.start()->click();
         QVERIFY(b.port.written.isEmpty());
         QVERIFY(b.start()->isEnabled());
-        QVERIFY(!b.link.AwaitingReply);
+        QVERIFY(!b.lamp()->lit());
+        QVERIFY(!b.link.awaitingReply());
+        QCOMPARE(b.messages.entries.size(), 1);
+    }
+
+    // The adapter goes while polling: polling stops as "Стоп" would, with one message, whether
+    // the loss shows at a tick's send or at the time-out's flush; a later click works again.
+    void portLostWhilePolling_data() {
+        QTest::addColumn<bool>("requestOutstanding");
+        QTest::newRow("found by the next tick") << false;
+        QTest::newRow("found by the time-out") << true;
+    }
+    void portLostWhilePolling() {
+        QFETCH(bool, requestOutstanding);
+        Bench b;
+        b.startPolling("100");
+        if (!requestOutstanding) b.port.feed(Reply220());
+        b.port.unusable = true;
+        if (requestOutstanding)
+            b.link.TimerWaitAnsw().fire();
+        else
+            b.page->TimerAuto().fire();
+        QCOMPARE(b.messages.texts(),
+                 QStringList{QStringLiteral("Ошибка при чтении номера порта: COM 1")});
+        QVERIFY(!b.page->AutoPolling);
+        QCOMPARE(b.start()->text(), Read);
+        QVERIFY(!b.page->TimerAuto().enabled());
+        for (int i = 0; i < 5; ++i)
+            b.page->TimerAuto().fire();
+        QCOMPARE(b.messages.entries.size(), 1);
+
+        b.port.unusable = false;
+        b.start()->click();
+        b.port.feed(Reply220());
+        QCOMPARE(b.text("EditUa"), "220.500");
         QCOMPARE(b.messages.entries.size(), 1);
     }
 
@@ -337,7 +365,7 @@ private slots:
         b.get<QPushButton>("ButtonStatClear")->click();
         QCOMPARE(b.get<QLabel>("StaticTextAllEnquiry")->text(), "");
         QCOMPARE(b.get<QLabel>("StaticTextNoAnsw")->text(), "");
-        QCOMPARE(b.link.RequestCount, quint16(0));
+        QCOMPARE(b.link.requestCount(), quint16(0));
     }
 
     // Closing the page with a request outstanding and polling running: the late reply must not
@@ -350,7 +378,7 @@ private slots:
         QVERIFY(timer.isNull());
 
         b.port.feed(Reply220());
-        QVERIFY(!b.link.AwaitingReply);
+        QVERIFY(!b.link.awaitingReply());
         QCOMPARE(b.link.port().bytesAvailable(), 0);
     }
 
