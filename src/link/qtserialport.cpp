@@ -10,11 +10,15 @@ QtSerialPort::QtSerialPort(Resolver resolver, QObject* parent)
     port_.setReadBufferSize(ReadBufferSize);
     connect(&port_, &QSerialPort::readyRead, this,
             [this] { emit dataAvailable(int(port_.bytesAvailable())); });
-    // An adapter pulled out of the PC: close, so the next flush tries to open it again and
-    // reports the port instead of writing into nowhere. Closing from inside the port's own
-    // error signal is not safe, so it happens right after.
+    // An adapter pulled out of the PC (or the far end of a pseudo-terminal gone): close, so the
+    // next flush tries to open it again and reports the port instead of writing into nowhere.
+    // The driver then fails every read at once, and Qt reports each as a read error in a tight
+    // loop until the port is closed; closing from inside the port's own error signal is not
+    // safe, so it happens right after.
     connect(&port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-        if (e != QSerialPort::ResourceError || !port_.isOpen()) return;
+        if ((e != QSerialPort::ResourceError && e != QSerialPort::ReadError) || !port_.isOpen() ||
+            problem_ == Problem::Lost)
+            return;
         problem_ = Problem::Lost;
         QTimer::singleShot(0, this, [this] {
             if (port_.isOpen() && problem_ == Problem::Lost) port_.close();

@@ -39,13 +39,20 @@ struct LiveWindow {
     std::unique_ptr<TForm1> form;
     QStringList statusTexts;
 
+    // The simulator's Modbus terminal is reached through this symlink, so that a simulator
+    // started again later is found at the same place.
+    QString modbusLink = dir.filePath(QStringLiteral("modbus"));
+    QString infoLink = dir.filePath(QStringLiteral("info"));
+
     bool start(const QStringList& options) {
-        if (!sim.start(TARVIK_SIM_PATH, options)) return false;
+        QStringList all = options + QStringList{"--link", modbusLink};
+        if (options.contains(QStringLiteral("--info"))) all << "--info-link" << infoLink;
+        if (!sim.start(TARVIK_SIM_PATH, all)) return false;
         QFile ini(iniPath);
         if (!ini.open(QIODevice::WriteOnly)) return false;
         ini.write(QStringLiteral("[Соединение]\nПорт = 1\nСкорость = 9600\nПаритет = 0\n\n"
                                  "[Порты]\nComm1 = %1\nComm2 = %2\n")
-                      .arg(sim.modbusPath(), sim.infoPath())
+                      .arg(modbusLink, infoLink)
                       .toUtf8());
         ini.close();
         port = std::make_unique<QtSerialPort>(
@@ -144,6 +151,34 @@ private slots:
                  QString::number(w.link().noAnswerCount()));
     }
 
+    // The adapter goes away while polling at 100 ms: one message, polling stopped as "Стоп"
+    // would stop it, no box at every tick; once it is back, the next read works.
+    void lostPortWhilePolling() {
+        LiveWindow w;
+        QVERIFY2(w.start({}), qPrintable(w.sim.error()));
+        w.find<QCheckBox>("CheckBoxAuto")->setChecked(true);
+        auto* start = w.find<QPushButton>("BitBtnStart");
+        start->click();
+        QVERIFY(w.waitFor([&] { return w.link().requestCount() >= 5; }, 5000));
+
+        w.sim.stop();
+        QVERIFY(w.waitFor([&] { return !w.form->measurePage()->AutoPolling; }, 6000));
+        QTest::qWait(1000); // ticks that would have reopened the box
+        QCOMPARE(w.messages.texts(),
+                 QStringList{QStringLiteral("Ошибка при чтении номера порта: COM 1")});
+        QCOMPARE(start->text(), QStringLiteral("     Читать"));
+        QVERIFY(start->isEnabled());
+        QVERIFY(!w.form->measurePage()->TimerAuto().enabled());
+
+        SimProcess again;
+        QVERIFY2(again.start(TARVIK_SIM_PATH, {"--link", w.modbusLink}), qPrintable(again.error()));
+        w.find<QLineEdit>("EditUa")->clear();
+        start->click();
+        QVERIFY(w.waitFor([&] { return !w.text("EditUa").isEmpty(); }, 5000));
+        QCOMPARE(w.messages.entries.size(), 1);
+        w.form.reset(); // before the second simulator goes
+    }
+
     void informationChannelShowsTheStream() {
         LiveWindow w;
         QVERIFY2(w.start({"--info"}), qPrintable(w.sim.error()));
@@ -173,6 +208,28 @@ private slots:
         ::kill(pid_t(w.sim.pid()), SIGUSR1);
         QVERIFY(w.waitFor([&] { return !ua->text().isEmpty(); }, 3000));
         QCOMPARE(mess->text(), QString());
+
+        // The adapter goes and comes back: the page finds it again by itself.
+        QStringList statuses;
+        QObject::connect(&w.link(), &ModbusLink::statusText,
+                         [&](const QString& t) { statuses << t; });
+        w.sim.stop();
+        QVERIFY(w.waitFor([&] { return mess->text() == QStringLiteral("информация отсутствует"); },
+                          3000));
+        QVERIFY(w.waitFor(
+            [&] {
+                return statuses.contains(
+                    QStringLiteral("  Порт Comm2 недоступен: ожидание подключения"));
+            },
+            3000));
+        SimProcess again;
+        QVERIFY2(again.start(TARVIK_SIM_PATH,
+                             {"--info", "--link", w.modbusLink, "--info-link", w.infoLink}),
+                 qPrintable(again.error()));
+        QVERIFY(w.waitFor([&] { return !ua->text().isEmpty(); }, 4000));
+        QCOMPARE(w.form->PageControl1->currentIndex(), int(TForm1::PageInfoChan));
+        QVERIFY(w.messages.entries.isEmpty());
+        w.form.reset();
     }
 };
 
