@@ -77,12 +77,11 @@ QByteArray buildInfoPacket(const InfoPacketSettings& s, const Measurements& m) {
     return packet;
 }
 
-InfoStream::InfoStream(InfoPacketSettings settings, InfoStreamOptions options)
-    : settings_(std::move(settings)), options_(options) {}
+InfoStream::InfoStream(InfoStreamOptions options) : options_(options) {}
 
-QByteArray InfoStream::nextPacket(const Measurements& m) {
+QByteArray InfoStream::nextPacket(const InfoPacketSettings& settings, const Measurements& m) {
     ++packets_;
-    QByteArray packet = buildInfoPacket(settings_, m);
+    QByteArray packet = buildInfoPacket(settings, m);
     if (options_.badCrcEvery > 0 && packets_ % options_.badCrcEvery == 0) {
         packet[InfoPacketLength - 2] = static_cast<char>(~packet[InfoPacketLength - 2]);
         packet[InfoPacketLength - 1] = static_cast<char>(~packet[InfoPacketLength - 1]);

@@ -53,14 +53,13 @@ struct InfoStreamOptions {
 
 class InfoStream {
 public:
-    InfoStream(InfoPacketSettings settings, InfoStreamOptions options);
-    QByteArray nextPacket(const Measurements& m);
+    explicit InfoStream(InfoStreamOptions options);
+    QByteArray nextPacket(const InfoPacketSettings& settings, const Measurements& m);
     // The quiet time after the packet last built, 0 for none.
     int pauseAfterLastPacket() const;
     int packetCount() const { return packets_; }
 
 private:
-    InfoPacketSettings settings_;
     InfoStreamOptions options_;
     int packets_ = 0;
 };

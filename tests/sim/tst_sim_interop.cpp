@@ -74,12 +74,14 @@ struct MbpollResult {
     QString output; // stdout and stderr
 };
 
-MbpollResult mbpoll(const QString& path, const QStringList& arguments) {
+// `written`: values to write, which mbpoll takes after the device.
+MbpollResult mbpoll(const QString& path, const QStringList& arguments,
+                    const QStringList& written = {}) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStandardPaths::findExecutable("mbpoll"),
             QStringList{"-m", "rtu", "-b", "9600", "-P", "none", "-1", "-o", "1"} + arguments +
-                QStringList{path});
+                QStringList{path} + written);
     MbpollResult r;
     if (!p.waitForFinished(10000)) {
         p.kill();
@@ -170,6 +172,7 @@ private slots:
     void mbpollReadsTheBlock();
     void mbpollSeesTheDevice_data();
     void mbpollSeesTheDevice();
+    void mbpollReadsAndWritesSettings();
     void infoStreamAgreesWithModbus();
     void signalStopsAndRestartsTheStream();
     void linksFollowTheTerminals();
@@ -239,6 +242,39 @@ void TestSimInterop::mbpollSeesTheDevice() {
     const MbpollResult r = mbpoll(sim.modbus, request);
     QVERIFY2(r.output.contains(expected), qPrintable(r.output));
     QCOMPARE(r.exitCode, exitCode);
+}
+
+void TestSimInterop::mbpollReadsAndWritesSettings() {
+    Sim sim({"--program-version", "21", "--device-number", "123456", "--three-wire",
+             "--current-transformer", "100/5"});
+    QVERIFY(sim.waitForPaths(false));
+
+    // mbpoll numbers what it reads one by one from its reference; the device counts two
+    // address units a register, so reference 513 + k is the register at 512 + 2k.
+    MbpollResult r = mbpoll(sim.modbus, {"-r", "513", "-c", "17"});
+    QCOMPARE(r.exitCode, 0);
+    QMap<int, double> v = values(r.output);
+    const QList<double> parameters = {21, 31, 1, 0, 3456, 12, 9600, 0, 1,
+                                      0,  0,  0, 0, 0,    0,  9600, 0};
+    for (int k = 0; k < parameters.size(); ++k)
+        QVERIFY2(v.value(513 + k, -1) == parameters[k], qPrintable(r.output));
+
+    r = mbpoll(sim.modbus, {"-t", "4:float", "-B", "-r", "2049", "-c", "4"});
+    v = values(r.output);
+    QVERIFY2(r.exitCode == 0 && v.size() == 4, qPrintable(r.output));
+    QCOMPARE(v.values(), (QList<double>{130, 100, 130, 5}));
+
+    // A new logical number: acknowledged, then the device answers there only.
+    r = mbpoll(sim.modbus, {"-r", "517"}, {"9"});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.output));
+    r = mbpoll(sim.modbus, {"-a", "9", "-r", "517"});
+    QVERIFY2(r.exitCode == 0 && values(r.output).value(517) == 9, qPrintable(r.output));
+    r = mbpoll(sim.modbus, {"-a", "1", "-r", "517", "-o", "0.2"});
+    QVERIFY2(r.exitCode != 0 && r.output.contains("timed out"), qPrintable(r.output));
+
+    // A speed index out of range is refused.
+    r = mbpoll(sim.modbus, {"-a", "9", "-r", "525"}, {"8"});
+    QVERIFY2(r.exitCode != 0 && r.output.contains("Illegal data value"), qPrintable(r.output));
 }
 
 void TestSimInterop::infoStreamAgreesWithModbus() {
