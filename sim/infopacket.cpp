@@ -67,8 +67,12 @@ QByteArray buildInfoPacket(const InfoPacketSettings& s, const Measurements& m) {
     packet.append(static_cast<char>(s.address));
     packet.append(static_cast<char>(s.version));
     for (int k = 0; k < QuantityCount; ++k) {
-        std::uint32_t pattern = std::bit_cast<std::uint32_t>(normalise(k, m[k], s));
-        if (s.threeWire && k == Ua) pattern = static_cast<std::uint32_t>(InfoMarker::NoValue);
+        // Value 0 as "no value" is what tells the receiver the scheme is three-wire; any value
+        // the device has no information for goes the same way.
+        const bool none =
+            std::bit_cast<std::uint32_t>(m[k]) == 0xFFFFFFFF || (s.threeWire && k == Ua);
+        std::uint32_t pattern = none ? static_cast<std::uint32_t>(InfoMarker::NoValue)
+                                     : std::bit_cast<std::uint32_t>(normalise(k, m[k], s));
         if (const auto marker = s.markers.find(k); marker != s.markers.end())
             pattern = static_cast<std::uint32_t>(marker->second);
         appendStreamWord(packet, pattern);

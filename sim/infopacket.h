@@ -27,7 +27,8 @@ struct InfoPacketSettings {
     std::uint8_t address = 1;
     std::uint8_t version = 17;
     // Three-wire connection: the phase voltage A goes as "no value", and the receiver scales
-    // line voltages and total powers for three wires.
+    // line voltages and total powers for three wires. A measured value that is the
+    // no-information marker (FF FF FF FF) goes as "no value" whatever the scheme.
     bool threeWire = false;
     std::map<int, InfoMarker> markers; // value index -> marker sent instead of the value
 };

@@ -85,7 +85,9 @@ const std::vector<OptionRow>& optionTable() {
          number(1, 247, [](SimOptions& o, int n) { o.device.address = std::uint8_t(n); })},
         {{"three-wire"},
          "",
-         "Start as a three-wire device (register 528 reads 1).",
+         "Start as a three-wire device (register 528 reads 1): no phase voltages, "
+         "phase active and reactive powers, mean phase voltage and Uo (FF FF FF FF in "
+         "the block, \"no value\" in the packets).",
          flag([](SimOptions& o) { o.device.threeWire = true; })},
         {{"voltage-transformer"},
          "P/S",
@@ -246,11 +248,15 @@ The device (addresses as the requests carry them; from 512 on two units a regist
                device number parts (0..9999 each), 524 and 542 speeds (written as index
                0..7, read as the rate, 115200 as 49664), 528 scheme (written 0 three-wire,
                1 four-wire; reads 1 for three-wire), 530 device version and current-output
-               variant (0..1), 540 mode of Rs485_2 (0..1), 546 current-B method (0..1)
+               variant (0..1), 540 mode of Rs485_2 (0..1), 546 current-B method (0..1;
+               1 calculates Ib from Ia and Ic in the three-wire scheme)
   1024..1034   quantities of the three display lines (0..30)
   2816..2826   setpoints in percent, signed (-150..150)
   2048..2060   transformer floats: primary voltage, secondary voltage, primary current,
-               secondary current; a written primary value is kept as 1.3 x the value
+               secondary current; a written primary value is kept as 1.3 x the value.
+               The measured values are primary values: the block shows the terminals'
+               values times nominal primary / secondary (1.3 x nominal is kept at 2048
+               and 2056), and the packets' limits follow the nominal primary values.
   767          store command (0)
 A value out of range gets exception 3, a read-only or missing register exception 2, a
 float write that starts inside a float exception 64, one that ends inside a float 67.

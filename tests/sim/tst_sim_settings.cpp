@@ -2,7 +2,10 @@
 // they make, and the refusals of a device that checks what it is given.
 #include "simdevice.h"
 
+#include <QSet>
 #include <QTest>
+#include <bit>
+#include <cmath>
 
 using namespace tarvik::sim;
 using namespace tarvik::sim::test;
@@ -18,6 +21,9 @@ private slots:
     void newAddressAfterTheAcknowledgement_data();
     void newAddressAfterTheAcknowledgement();
     void packetsFollowTheDevice();
+    void measurementsFollowSchemeAndRatios_data();
+    void measurementsFollowSchemeAndRatios();
+    void sevenStepSave();
 };
 
 void TestSimSettings::conversations_data() {
@@ -229,6 +235,115 @@ void TestSimSettings::packetsFollowTheDevice() {
     s = d.device.streamSettings(base, 400.0f, 1.0f);
     QCOMPARE(s.voltageLimit, 400.0f);
     QCOMPARE(s.currentLimit, 1.0f);
+}
+
+namespace {
+
+// The value of quantity k in a reply of the whole measurement block; NaN for the marker.
+double blockValue(const QByteArray& reply, int k) {
+    std::uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i)
+        bits = bits << 8 | static_cast<std::uint8_t>(reply[3 + 4 * k + i]);
+    return bits == 0xFFFFFFFF ? std::nan("") : double(std::bit_cast<float>(bits));
+}
+
+} // namespace
+
+void TestSimSettings::measurementsFollowSchemeAndRatios_data() {
+    QTest::addColumn<QStringList>("writes"); // requests to address 1 before the read
+    QTest::addColumn<bool>("threeWire");
+    QTest::addColumn<bool>("calculatedB");
+    QTest::addColumn<double>("kU"); // voltage ratio, nominal primary / secondary
+    QTest::addColumn<double>("kI");
+
+    QTest::newRow("four-wire, ratios 1") << QStringList{} << false << false << 1.0 << 1.0;
+    QTest::newRow("four-wire ignores the current-B method")
+        << QStringList{"01 06 02 22 00 01"} << false << false << 1.0 << 1.0;
+    QTest::newRow("three-wire, B measured")
+        << QStringList{"01 06 02 10 00 00"} << true << false << 1.0 << 1.0;
+    QTest::newRow("three-wire, B calculated")
+        << QStringList{"01 06 02 10 00 00", "01 06 02 22 00 01"} << true << true << 1.0 << 1.0;
+    QTest::newRow("10 kV / 100 V, 100 A / 5 A")
+        << QStringList{"01 10 08 00 00 02 04 46 1C 40 00", "01 10 08 08 00 02 04 42 C8 00 00"}
+        << false << false << 100.0 << 20.0;
+    QTest::newRow("secondary 1 A")
+        << QStringList{"01 10 08 0C 00 02 04 3F 80 00 00"} << false << false << 1.0 << 5.0;
+    QTest::newRow("back to four-wire")
+        << QStringList{"01 06 02 10 00 00", "01 06 02 10 00 01"} << false << false << 1.0 << 1.0;
+}
+
+void TestSimSettings::measurementsFollowSchemeAndRatios() {
+    QFETCH(QStringList, writes);
+    QFETCH(bool, threeWire);
+    QFETCH(bool, calculatedB);
+    QFETCH(double, kU);
+    QFETCH(double, kI);
+    SimDevice d;
+    for (const QString& w : writes) {
+        const QString reply = d.ask(w);
+        QVERIFY2(reply.mid(3, 1) != "8" && reply.mid(3, 1) != "9", qPrintable(reply));
+    }
+    const QByteArray reply = d.slave.answer(withCrc("01 03 00 00 00 3E"));
+    QCOMPARE(reply.size(), 129);
+
+    const Measurements n = numbered();
+    const QSet<int> absent = {Ua, Ub, Uc, Pa, Pb, Pc, Qa, Qb, Qc, UMean, U0};
+    Measurements expected = n;
+    if (calculatedB) {
+        expected[Ib] = std::sqrt(n[Ia] * n[Ia] + n[Ic] * n[Ic] - n[Ia] * n[Ic]);
+        expected[IMean] = (n[Ia] + expected[Ib] + n[Ic]) / 3;
+    }
+    const QSet<int> volts = {Ua, Ub, Uc, Uab, Ubc, Uca, UMean, ULMean, U0};
+    const QSet<int> amps = {Ia, Ib, Ic, IMean, I0};
+    const QSet<int> unscaled = {PFa, PFb, PFc, PF, F};
+    for (int k = 0; k < QuantityCount; ++k) {
+        const double got = blockValue(reply, k);
+        if (threeWire && absent.contains(k)) {
+            QVERIFY2(std::isnan(got), qPrintable(QString::number(k)));
+            continue;
+        }
+        const double scale = volts.contains(k)      ? kU
+                             : amps.contains(k)     ? kI
+                             : unscaled.contains(k) ? 1.0
+                                                    : kU * kI;
+        const double want = expected[k] * scale;
+        QVERIFY2(std::abs(got - want) <= 1e-6 * std::abs(want),
+                 qPrintable(QStringLiteral("value %1: %2, not %3").arg(k).arg(got).arg(want)));
+    }
+
+    // The packets carry the same: absent values as "no value", the rest scaled back by the
+    // receiver with the packet's limits to the values of the block.
+    const InfoPacketSettings s = d.device.streamSettings({}, std::nullopt, std::nullopt);
+    QCOMPARE(s.threeWire, threeWire);
+    const QByteArray packet = buildInfoPacket(s, d.device.measurements());
+    for (int k = 0; k < QuantityCount; ++k) {
+        const QByteArray v = packet.sliced(16 + 4 * k, 4);
+        QCOMPARE(v == QByteArray(4, '\xFF'), threeWire && absent.contains(k));
+    }
+}
+
+void TestSimSettings::sevenStepSave() {
+    // The save of scheme and ratios as the program sends it (three-wire, B calculated,
+    // 10000 / 100 V, 150 / 5 A), then its link-up reading the values back.
+    SimDevice d;
+    const QStringList save = {
+        "01 06 02 10 00 00 > 01 06 02 10 00 00",
+        "01 06 02 22 00 01 > 01 06 02 22 00 01",
+        "01 10 08 00 00 02 04 46 1C 40 00 > 01 10 08 00 00 02",
+        "01 10 08 04 00 02 04 42 C8 00 00 > 01 10 08 04 00 02",
+        "01 10 08 08 00 02 04 43 16 00 00 > 01 10 08 08 00 02",
+        "01 10 08 0C 00 02 04 40 A0 00 00 > 01 10 08 0C 00 02",
+        "01 06 02 FF 00 00 > 01 06 02 FF 00 00",
+        "01 03 02 10 00 01 > 01 03 02 00 01",
+        "01 03 02 22 00 01 > 01 03 02 00 01",
+        // 13000 and 195: shown as 10000 and 150 after the link-up's division by 1.3.
+        "01 03 08 00 00 08 > 01 03 10 464B2000 42C80000 43430000 40A00000",
+    };
+    QCOMPARE(d.run(save), SimDevice::expected(save));
+    const Measurements m = d.device.measurements();
+    QCOMPARE(m[Uab], numbered()[Uab] * 100);
+    QCOMPARE(m[Ia], numbered()[Ia] * 30);
+    QCOMPARE(m[F], numbered()[F]);
 }
 
 QTEST_GUILESS_MAIN(TestSimSettings)
