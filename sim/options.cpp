@@ -257,7 +257,18 @@ The device (addresses as the requests carry them; from 512 on two units a regist
                The measured values are primary values: the block shows the terminals'
                values times nominal primary / secondary (1.3 x nominal is kept at 2048
                and 2056), and the packets' limits follow the nominal primary values.
+  640, 641     power trims, 640 up, 641 down: code 0..5 is the phase (A, B, C), + 3 for
+               the wide step; a step moves that phase's active power by 0.02 % (wide 0.2 %)
+  642, 643     current-output trims, 642 up, 643 down: output 0..2 at the middle point,
+               + 3 at the upper (or lower) point, + 10 for x10, + 20 for x100; 0.001 mA a step
+  766          current-output calibration mode: 0 off, 1 upper, 2 middle, 3 lower; 532 reads
+               it; 534 reads the variant of 530 (-5..+5 mA, 4..20 mA)
   767          store command (0)
+  1792..1824   calibration of Ua Ub Uc Uab Ubc Uca Ia Ib Ic (float, four units each): the
+               true value now on the channel, which reads it from then on; a value more than
+               10 % off the reading, or for a channel without a value, gets exception 3
+  1920..1952   current outputs, 1920 + 12 x point + 4 x output: a read gives what an ammeter
+               on the output shows; a written measured value corrects the output
 A value out of range gets exception 3, a read-only or missing register exception 2, a
 float write that starts inside a float exception 64, one that ends inside a float 67.
 Settings persist while the program runs.

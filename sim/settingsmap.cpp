@@ -59,8 +59,9 @@ void Transducer::addSettingsBlocks(const TransducerOptions& o) {
     rules[CurrentMethodWord] = inRange(0, 1); // measured, calculated
     RegisterBlock& parameters = map_.add(settingsBlock("parameters", 512, p));
     parameters.accept = wordRules(rules);
-    parameters.refresh = [](std::vector<std::uint16_t>& words) {
+    parameters.refresh = [this](std::vector<std::uint16_t>& words) {
         words[VariantReadWord] = words[VariantWord];
+        words[CalPollWord] = static_cast<std::uint16_t>(calibrationMode());
     };
     std::uint8_t acknowledged = o.address;
     parameters.written = [this, acknowledged](int index, int count) mutable {
@@ -106,9 +107,11 @@ void Transducer::addSettingsBlocks(const TransducerOptions& o) {
     commands.writable = true;
     commands.accept = wordRules({inRange(0, 3), inRange(0, 0)});
     commands.written = [this](int index, int count) {
+        if (index == 0)
+            tell(QStringLiteral("current-output calibration mode %1").arg(calibrationMode()));
         if (index + count > 1) tell(QStringLiteral("settings stored"));
     };
-    map_.add(std::move(commands));
+    commands_ = &map_.add(std::move(commands));
 }
 
 } // namespace tarvik::sim

@@ -45,6 +45,7 @@ Transducer::Transducer(const TransducerOptions& options,
     };
     map_.add(std::move(block));
     addSettingsBlocks(options);
+    addCalibrationBlocks();
 }
 
 std::uint16_t Transducer::parameter(int word) const {
@@ -58,6 +59,7 @@ float Transducer::ratio(int k) const {
 Measurements Transducer::measurements() {
     // The network at the terminals, seen through the transformers.
     Measurements m = network_(elapsed_());
+    calibration_.apply(m);
     const bool three = threeWire();
     if (three && parameter(CurrentMethodWord) == 1) {
         // Current B calculated from A and C, whose phasors stand 240 degrees apart.

@@ -3,6 +3,7 @@
 // Free of I/O: the program that runs it passes the network it measures and its own clock.
 #pragma once
 
+#include "calibration.h"
 #include "infopacket.h"
 #include "measurements.h"
 #include "registermap.h"
@@ -74,6 +75,10 @@ public:
     std::uint16_t parameter(int word) const;
     // The four transformer values as the device keeps them (primary values 1.3 x nominal).
     float ratio(int k) const;
+    // 766: 0 off, 1 upper, 2 middle, 3 lower limit of the current outputs.
+    int calibrationMode() const { return commands_->words[0]; }
+    // 530: the current outputs' hardware variant, 0 for -5..+5 mA, 1 for 4..20 mA.
+    int variant() const { return parameter(VariantWord); }
 
     // The 31 values of the measurement block now.
     Measurements measurements();
@@ -91,6 +96,10 @@ public:
 
 private:
     void addSettingsBlocks(const TransducerOptions& options);
+    void addCalibrationBlocks();
+    // What channel 0..8 of the calibration addresses reads now; nothing when the channel has
+    // no value to calibrate (no signal, not in this scheme, calculated).
+    std::optional<float> channelReading(int channel);
     void tell(const QString& text) const {
         if (note) note(text);
     }
@@ -100,6 +109,9 @@ private:
     RegisterMap map_;
     RegisterBlock* parameters_ = nullptr;
     RegisterBlock* ratios_ = nullptr;
+    RegisterBlock* commands_ = nullptr;
+    Calibration calibration_;
+    CurrentOutputs outputs_;
 };
 
 } // namespace tarvik::sim
