@@ -1,4 +1,5 @@
 // tarvik-sim: a virtual Tarvik transducer on pseudo-terminals.
+#include "indicator.h"
 #include "infopacket.h"
 #include "measurements.h"
 #include "options.h"
@@ -167,6 +168,11 @@ int main(int argc, char* argv[]) {
     };
     Transducer device(options.device, network, [&clock] { return clock.elapsed() / 1000.0; });
     Slave slave(options.slave, device.registers());
+    Indicator indicator(options.device.threeWire);
+    if (options.indicator) {
+        indicator.setConnected(!options.indicatorSilent);
+        slave.attach(&indicator);
+    }
     device.addressChanged = [&slave](std::uint8_t address) { slave.setAddress(address); };
     if (options.verbose)
         device.note = [](const QString& text) {
@@ -198,16 +204,21 @@ int main(int argc, char* argv[]) {
     }
 
     QSocketNotifier signalNotifier(signalPipe[1], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, [&info] {
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, [&info, &indicator, &options] {
         char number = 0;
         if (::read(signalPipe[1], &number, 1) != 1) return;
         if (number == SIGUSR1) {
             if (info) info->toggle();
+        } else if (number == SIGUSR2) {
+            if (!options.indicator) return;
+            indicator.setConnected(!indicator.connected());
+            std::fprintf(stderr, "indicator %s\n",
+                         indicator.connected() ? "connected" : "disconnected");
         } else {
             QCoreApplication::quit();
         }
     });
-    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGUSR1})
+    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2})
         std::signal(number, onSignal);
 
     printLine(QStringLiteral("modbus: ") + modbusLine.path());

@@ -174,6 +174,18 @@ const std::vector<OptionRow>& optionTable() {
          "after the request's own line time plus 3.5 characters, and its "
          "bytes leave one by one, 10/B seconds apart.",
          number(50, 4000000, [](SimOptions& o, int n) { o.wireBaud = n; })},
+        {{"indicator"},
+         "",
+         "The external indicator shares the Modbus line: it answers its read "
+         "03 00 F0 + CRC with its 65-byte settings and stores a 65-byte write "
+         "03 00 E0 ... with a 6-byte acknowledgement. SIGUSR2 disconnects and "
+         "reconnects it.",
+         flag([](SimOptions& o) { o.indicator = true; })},
+        {{"indicator-silent"},
+         "",
+         "With the indicator disconnected at the start (no answer until SIGUSR2); "
+         "implies --indicator.",
+         flag([](SimOptions& o) { o.indicator = o.indicatorSilent = true; })},
         {{"info"},
          "",
          "Also open the information channel and stream its packets there.",
@@ -281,7 +293,14 @@ with a corrupted reply as with a good one.
 On start the program prints "modbus: /dev/pts/N" and, with --info, "info: /dev/pts/M".
 Any --info-... option implies --info. The packets carry the address of --address and
 values consistent with the Modbus measurement block. SIGUSR1 stops and restarts the
-stream; SIGINT, SIGTERM and SIGHUP end the program.)";
+stream, SIGUSR2 disconnects and reconnects the indicator; SIGINT, SIGTERM and SIGHUP end
+the program.
+
+The indicator's frames start 03 00, which no Modbus request has (function 0 does not
+exist), so it and the transducer at address 3 each take only their own. Its floats travel
+least significant byte first; a frame with a bad CRC gets no answer. It starts with the
+lines Ua 130/0 %, Ia 120/0 %, Pa 120/-120 % and the scheme of the transducer; what a write
+brings is sent back, byte for byte, by the next read.)";
 
 } // namespace
 

@@ -21,6 +21,9 @@ struct SimOptions {
     int splitMs = -1;         // --split: reply in two pieces this far apart; -1 is off
     int wireBaud = 0;         // --wire-baud: pace the Modbus replies as on a line of this speed
 
+    bool indicator = false;       // --indicator: the external indicator answers on the line
+    bool indicatorSilent = false; // --indicator-silent: ...but starts disconnected
+
     bool info = false;         // --info: open the information channel too
     QString infoLink;          // --info-link
     int infoBaud = 9600;       // --info-baud: pace of the stream

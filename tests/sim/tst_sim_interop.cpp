@@ -152,6 +152,23 @@ bool goesQuiet(int fd, int quietMs, int ms) {
     return false;
 }
 
+// Writes `request` to the terminal and collects what comes back within `ms`, stopping early
+// once `length` bytes are in.
+QByteArray exchange(int fd, const QByteArray& request, int length, int ms) {
+    [[maybe_unused]] const ssize_t n = ::write(fd, request.constData(), request.size());
+    QByteArray reply;
+    QElapsedTimer clock;
+    clock.start();
+    while (reply.size() < length && clock.elapsed() < ms) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        char chunk[256];
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got > 0) reply.append(chunk, got);
+    }
+    return reply;
+}
+
 float streamFloat(const QByteArray& p, int offset) {
     const auto b = [&](int i) { return std::uint32_t(static_cast<std::uint8_t>(p[offset + i])); };
     return std::bit_cast<float>(b(2) << 24 | b(3) << 16 | b(0) << 8 | b(1));
@@ -174,6 +191,7 @@ private slots:
     void mbpollSeesTheDevice();
     void mbpollReadsAndWritesSettings();
     void infoStreamAgreesWithModbus();
+    void indicatorSharesTheModbusLine();
     void signalStopsAndRestartsTheStream();
     void linksFollowTheTerminals();
 };
@@ -302,6 +320,30 @@ void TestSimInterop::infoStreamAgreesWithModbus() {
     QVERIFY(near(value(S) * 120 * 5 * 3, m[S]));
     QVERIFY(near(value(F) * 10 + 45, m[F]));
     QVERIFY(near(value(PF), m[PF]));
+}
+
+void TestSimInterop::indicatorSharesTheModbusLine() {
+    // Disconnected at the start: its read goes unanswered until SIGUSR2 connects it.
+    Sim sim({"--indicator-silent", "--address", "3"});
+    QVERIFY(sim.waitForPaths(false));
+    const int fd = ::open(qPrintable(sim.modbus), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+
+    const QByteArray read = QByteArray::fromHex("0300F08184");
+    QVERIFY(exchange(fd, read, 65, 500).isEmpty());
+    sim.signal(SIGUSR2);
+    QByteArray reply;
+    for (int tries = 0; tries < 10 && reply.isEmpty(); ++tries)
+        reply = exchange(fd, read, 65, 500);
+    QCOMPARE(reply.size(), 65);
+    QVERIFY(crcIsValid(reply));
+    QCOMPARE(reply.at(62), '\x01'); // four-wire
+
+    // The transducer at the same address 3 still answers its own requests.
+    Measurements m{};
+    QString output;
+    QVERIFY2(readBlock(sim.modbus, 3, m, output), qPrintable(output));
 }
 
 void TestSimInterop::signalStopsAndRestartsTheStream() {

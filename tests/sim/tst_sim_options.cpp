@@ -32,6 +32,7 @@ void TestSimOptions::defaults() {
     QCOMPARE(o.splitMs, -1);
     QCOMPARE(o.delayMs + o.wireBaud, 0);
     QVERIFY(!o.info);
+    QVERIFY(!o.indicator && !o.indicatorSilent);
     QCOMPARE(o.infoBaud, 9600);
     QVERIFY(!o.voltageLimit && !o.currentLimit); // the packets follow the transformer values
     QCOMPARE(o.packet.status, std::uint8_t(0));
@@ -98,7 +99,8 @@ void TestSimOptions::everyOption() {
                                        "150.5/1",
                                        "--device-number",
                                        "123456",
-                                       "--outputs-4-20"});
+                                       "--outputs-4-20",
+                                       "--indicator-silent"});
     QVERIFY2(r.options, qPrintable(r.text));
     const SimOptions& o = *r.options;
     QCOMPARE(o.slave.address, std::uint8_t(7));
@@ -133,6 +135,7 @@ void TestSimOptions::everyOption() {
     QCOMPARE(o.device.currentSecondary, 1.0f);
     QCOMPARE(o.device.deviceNumber, std::uint32_t(123456));
     QCOMPARE(o.device.outputsVariant, std::uint16_t(1));
+    QVERIFY(o.indicator && o.indicatorSilent);
 }
 
 void TestSimOptions::refused_data() {
