@@ -67,8 +67,12 @@ QByteArray buildInfoPacket(const InfoPacketSettings& s, const Measurements& m) {
     packet.append(static_cast<char>(s.address));
     packet.append(static_cast<char>(s.version));
     for (int k = 0; k < QuantityCount; ++k) {
-        std::uint32_t pattern = std::bit_cast<std::uint32_t>(normalise(k, m[k], s));
-        if (s.threeWire && k == Ua) pattern = static_cast<std::uint32_t>(InfoMarker::NoValue);
+        // Value 0 as "no value" is what tells the receiver the scheme is three-wire; any value
+        // the device has no information for goes the same way.
+        const bool none =
+            std::bit_cast<std::uint32_t>(m[k]) == 0xFFFFFFFF || (s.threeWire && k == Ua);
+        std::uint32_t pattern = none ? static_cast<std::uint32_t>(InfoMarker::NoValue)
+                                     : std::bit_cast<std::uint32_t>(normalise(k, m[k], s));
         if (const auto marker = s.markers.find(k); marker != s.markers.end())
             pattern = static_cast<std::uint32_t>(marker->second);
         appendStreamWord(packet, pattern);
@@ -77,12 +81,11 @@ QByteArray buildInfoPacket(const InfoPacketSettings& s, const Measurements& m) {
     return packet;
 }
 
-InfoStream::InfoStream(InfoPacketSettings settings, InfoStreamOptions options)
-    : settings_(std::move(settings)), options_(options) {}
+InfoStream::InfoStream(InfoStreamOptions options) : options_(options) {}
 
-QByteArray InfoStream::nextPacket(const Measurements& m) {
+QByteArray InfoStream::nextPacket(const InfoPacketSettings& settings, const Measurements& m) {
     ++packets_;
-    QByteArray packet = buildInfoPacket(settings_, m);
+    QByteArray packet = buildInfoPacket(settings, m);
     if (options_.badCrcEvery > 0 && packets_ % options_.badCrcEvery == 0) {
         packet[InfoPacketLength - 2] = static_cast<char>(~packet[InfoPacketLength - 2]);
         packet[InfoPacketLength - 1] = static_cast<char>(~packet[InfoPacketLength - 1]);

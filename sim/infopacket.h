@@ -27,7 +27,8 @@ struct InfoPacketSettings {
     std::uint8_t address = 1;
     std::uint8_t version = 17;
     // Three-wire connection: the phase voltage A goes as "no value", and the receiver scales
-    // line voltages and total powers for three wires.
+    // line voltages and total powers for three wires. A measured value that is the
+    // no-information marker (FF FF FF FF) goes as "no value" whatever the scheme.
     bool threeWire = false;
     std::map<int, InfoMarker> markers; // value index -> marker sent instead of the value
 };
@@ -53,14 +54,13 @@ struct InfoStreamOptions {
 
 class InfoStream {
 public:
-    InfoStream(InfoPacketSettings settings, InfoStreamOptions options);
-    QByteArray nextPacket(const Measurements& m);
+    explicit InfoStream(InfoStreamOptions options);
+    QByteArray nextPacket(const InfoPacketSettings& settings, const Measurements& m);
     // The quiet time after the packet last built, 0 for none.
     int pauseAfterLastPacket() const;
     int packetCount() const { return packets_; }
 
 private:
-    InfoPacketSettings settings_;
     InfoStreamOptions options_;
     int packets_ = 0;
 };

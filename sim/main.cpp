@@ -1,10 +1,12 @@
 // tarvik-sim: a virtual Tarvik transducer on pseudo-terminals.
+#include "indicator.h"
 #include "infopacket.h"
 #include "measurements.h"
 #include "options.h"
 #include "ptyline.h"
 #include "registermap.h"
 #include "slave.h"
+#include "transducer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -99,8 +101,8 @@ private:
 // The information channel: packets back to back, paced by the line, while the stream is on.
 class InfoService {
 public:
-    InfoService(const SimOptions& options, PtyLine& line, std::function<Measurements()> source)
-        : line_(line), stream_(options.packet, options.stream), source_(std::move(source)) {
+    InfoService(const SimOptions& options, PtyLine& line, Transducer& device)
+        : options_(options), line_(line), stream_(options.stream), device_(device) {
         // Queued: the next packet is sent from the event loop, never from inside the line's
         // own write.
         QObject::connect(
@@ -125,12 +127,15 @@ private:
         // gets the current packets, not old ones.
         if (line_.unreadBytes() > 4 * InfoPacketLength) line_.dropUnread();
         const int pause = stream_.pauseAfterLastPacket();
-        line_.send(stream_.nextPacket(source_()), pause);
+        const InfoPacketSettings settings =
+            device_.streamSettings(options_.packet, options_.voltageLimit, options_.currentLimit);
+        line_.send(stream_.nextPacket(settings, device_.measurements()), pause);
     }
 
+    const SimOptions& options_;
     PtyLine& line_;
     InfoStream stream_;
-    std::function<Measurements()> source_;
+    Transducer& device_;
     bool on_ = true;
 };
 
@@ -158,11 +163,21 @@ int main(int argc, char* argv[]) {
 
     QElapsedTimer clock;
     clock.start();
-    const bool drift = !options.noDrift;
-    auto source = [&clock, drift] { return measurementsAt(drift ? clock.elapsed() / 1000.0 : 0); };
-
-    RegisterMap registers = transducerRegisters(source);
-    Slave slave(options.slave, registers);
+    const auto network = [drift = !options.noDrift](double seconds) {
+        return measurementsAt(drift ? seconds : 0.0);
+    };
+    Transducer device(options.device, network, [&clock] { return clock.elapsed() / 1000.0; });
+    Slave slave(options.slave, device.registers());
+    Indicator indicator(options.device.threeWire);
+    if (options.indicator) {
+        indicator.setConnected(!options.indicatorSilent);
+        slave.attach(&indicator);
+    }
+    device.addressChanged = [&slave](std::uint8_t address) { slave.setAddress(address); };
+    if (options.verbose)
+        device.note = [](const QString& text) {
+            std::fputs(qPrintable(QStringLiteral("device: ") + text + '\n'), stderr);
+        };
 
     QString error;
     PtyLine modbusLine(options.wireBaud);
@@ -179,7 +194,7 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "tarvik-sim: %s\n", qPrintable(error));
             return 1;
         }
-        info = std::make_unique<InfoService>(options, infoLine, source);
+        info = std::make_unique<InfoService>(options, infoLine, device);
     }
 
     if ((!options.link.isEmpty() && !modbusLine.makeLink(options.link, &error)) ||
@@ -189,16 +204,21 @@ int main(int argc, char* argv[]) {
     }
 
     QSocketNotifier signalNotifier(signalPipe[1], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, [&info] {
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, [&info, &indicator, &options] {
         char number = 0;
         if (::read(signalPipe[1], &number, 1) != 1) return;
         if (number == SIGUSR1) {
             if (info) info->toggle();
+        } else if (number == SIGUSR2) {
+            if (!options.indicator) return;
+            indicator.setConnected(!indicator.connected());
+            std::fprintf(stderr, "indicator %s\n",
+                         indicator.connected() ? "connected" : "disconnected");
         } else {
             QCoreApplication::quit();
         }
     });
-    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGUSR1})
+    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2})
         std::signal(number, onSignal);
 
     printLine(QStringLiteral("modbus: ") + modbusLine.path());

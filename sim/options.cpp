@@ -46,6 +46,32 @@ Apply positive(double max, std::function<void(SimOptions&, float)> store) {
     };
 }
 
+// Nominal primary and secondary values of a transformer, "P/S".
+Apply transformer(double maxPrimary, double maxSecondary, float TransducerOptions::*primary,
+                  float TransducerOptions::*secondary) {
+    return [=](SimOptions& o, const QString& text) {
+        const QStringList parts = text.split('/');
+        bool ok1 = false, ok2 = false;
+        const double p = parts.size() == 2 ? parts[0].toDouble(&ok1) : 0;
+        const double s = parts.size() == 2 ? parts[1].toDouble(&ok2) : 0;
+        if (!ok1 || !ok2 || !(p > 0) || !(s > 0) || p > maxPrimary || s > maxSecondary)
+            return QStringLiteral("expects PRIMARY/SECONDARY, above 0 and up to %1/%2, not \"%3\"")
+                .arg(maxPrimary)
+                .arg(maxSecondary)
+                .arg(text);
+        o.device.*primary = static_cast<float>(p);
+        o.device.*secondary = static_cast<float>(s);
+        return QString();
+    };
+}
+
+Apply flag(std::function<void(SimOptions&)> set) {
+    return [set = std::move(set)](SimOptions& o, const QString&) {
+        set(o);
+        return QString();
+    };
+}
+
 Apply marker(InfoMarker m) {
     return number(0, QuantityCount - 1, [m](SimOptions& o, int k) { o.packet.markers[k] = m; });
 }
@@ -56,7 +82,41 @@ const std::vector<OptionRow>& optionTable() {
         {{"a", "address"},
          "N",
          "Modbus slave address, 1 to 247 (default 1).",
-         number(1, 247, [](SimOptions& o, int n) { o.slave.address = std::uint8_t(n); })},
+         number(1, 247, [](SimOptions& o, int n) { o.device.address = std::uint8_t(n); })},
+        {{"three-wire"},
+         "",
+         "Start as a three-wire device (register 528 reads 1): no phase voltages, "
+         "phase active and reactive powers, mean phase voltage and Uo (FF FF FF FF in "
+         "the block, \"no value\" in the packets).",
+         flag([](SimOptions& o) { o.device.threeWire = true; })},
+        {{"voltage-transformer"},
+         "P/S",
+         "Nominal primary and secondary voltage of the voltage transformer "
+         "(default 100/100). The device keeps 1.3 x P at 2048 and S at 2052.",
+         transformer(750000, 1000, &TransducerOptions::voltagePrimary,
+                     &TransducerOptions::voltageSecondary)},
+        {{"current-transformer"},
+         "P/S",
+         "Nominal primary and secondary current of the current transformer "
+         "(default 5/5). The device keeps 1.3 x P at 2056 and S at 2060.",
+         transformer(20000, 100, &TransducerOptions::currentPrimary,
+                     &TransducerOptions::currentSecondary)},
+        {{"device-number"},
+         "N",
+         "Device number, 0 to 99999999 (default 1): 520 holds N mod 10000, "
+         "522 holds N div 10000.",
+         number(0, 99999999,
+                [](SimOptions& o, int n) { o.device.deviceNumber = std::uint32_t(n); })},
+        {{"program-version"},
+         "N",
+         "Program version, register 512 (default 17); the packets carry its low byte.",
+         number(0, 65535,
+                [](SimOptions& o, int n) { o.device.programVersion = std::uint16_t(n); })},
+        {{"outputs-4-20"},
+         "",
+         "Current outputs built for 4..20 mA instead of -5..+5 mA: registers 530 "
+         "and 534 read 1.",
+         flag([](SimOptions& o) { o.device.outputsVariant = 1; })},
         {{"link"},
          "PATH",
          "Make PATH a symlink to the Modbus terminal (removed at exit).",
@@ -114,6 +174,18 @@ const std::vector<OptionRow>& optionTable() {
          "after the request's own line time plus 3.5 characters, and its "
          "bytes leave one by one, 10/B seconds apart.",
          number(50, 4000000, [](SimOptions& o, int n) { o.wireBaud = n; })},
+        {{"indicator"},
+         "",
+         "The external indicator shares the Modbus line: it answers its read "
+         "03 00 F0 + CRC with its 65-byte settings and stores a 65-byte write "
+         "03 00 E0 ... with a 6-byte acknowledgement. SIGUSR2 disconnects and "
+         "reconnects it.",
+         flag([](SimOptions& o) { o.indicator = true; })},
+        {{"indicator-silent"},
+         "",
+         "With the indicator disconnected at the start (no answer until SIGUSR2); "
+         "implies --indicator.",
+         flag([](SimOptions& o) { o.indicator = o.indicatorSilent = true; })},
         {{"info"},
          "",
          "Also open the information channel and stream its packets there.",
@@ -132,14 +204,9 @@ const std::vector<OptionRow>& optionTable() {
          "B",
          "Pace the stream as a line of B baud, 8N1 (default 9600).",
          number(50, 4000000, [](SimOptions& o, int n) { o.infoBaud = n; })},
-        {{"info-three-wire"},
-         "",
-         "Three-wire connection: value 0 is sent as no value "
-         "(FF FF FF FF), the others scaled for three wires.",
-         [](SimOptions& o, const QString&) {
-             o.packet.threeWire = true;
-             return QString();
-         }},
+        {{"info-three-wire"}, "", "Same as --three-wire.", flag([](SimOptions& o) {
+             o.device.threeWire = true;
+         })},
         {{"info-above"},
          "K",
          "Send value K (0 to 30) as above range (FF FF EF FF); repeatable.",
@@ -167,21 +234,57 @@ const std::vector<OptionRow>& optionTable() {
          number(0, 600000, [](SimOptions& o, int n) { o.stream.pauseMs = n; })},
         {{"info-voltage-limit"},
          "V",
-         "Voltage limit value of the packets (default 100).",
-         positive(1e6, [](SimOptions& o, float v) { o.packet.voltageLimit = v; })},
+         "Voltage limit value of the packets (default: the nominal primary "
+         "voltage, 100).",
+         positive(1e6, [](SimOptions& o, float v) { o.voltageLimit = v; })},
         {{"info-current-limit"},
          "A",
-         "Current limit value of the packets (default 5).",
-         positive(1e6, [](SimOptions& o, float v) { o.packet.currentLimit = v; })},
+         "Current limit value of the packets (default: the nominal primary "
+         "current, 5).",
+         positive(1e6, [](SimOptions& o, float v) { o.currentLimit = v; })},
         {{"info-version"},
          "N",
-         "Program version byte of the packets (default 17).",
-         number(0, 255, [](SimOptions& o, int n) { o.packet.version = std::uint8_t(n); })},
+         "Same as --program-version.",
+         number(0, 65535,
+                [](SimOptions& o, int n) { o.device.programVersion = std::uint16_t(n); })},
     };
     return rows;
 }
 
 const char* const Footer = R"(
+The device (addresses as the requests carry them; from 512 on two units a register):
+  0..61        measurement block, 31 floats, upper register first
+  512..546     parameters: 512 program version, 514 number of values (31), 516 logical
+               number (1..247; the write is acknowledged from the old address, later
+               requests are answered at the new one), 518 brightness (0..2), 520/522
+               device number parts (0..9999 each), 524 and 542 speeds (written as index
+               0..7, read as the rate, 115200 as 49664), 528 scheme (written 0 three-wire,
+               1 four-wire; reads 1 for three-wire), 530 device version and current-output
+               variant (0..1), 540 mode of Rs485_2 (0..1), 546 current-B method (0..1;
+               1 calculates Ib from Ia and Ic in the three-wire scheme)
+  1024..1034   quantities of the three display lines (0..30)
+  2816..2826   setpoints in percent, signed (-150..150)
+  2048..2060   transformer floats: primary voltage, secondary voltage, primary current,
+               secondary current; a written primary value is kept as 1.3 x the value.
+               The measured values are primary values: the block shows the terminals'
+               values times nominal primary / secondary (1.3 x nominal is kept at 2048
+               and 2056), and the packets' limits follow the nominal primary values.
+  640, 641     power trims, 640 up, 641 down: code 0..5 is the phase (A, B, C), + 3 for
+               the wide step; a step moves that phase's active power by 0.02 % (wide 0.2 %)
+  642, 643     current-output trims, 642 up, 643 down: output 0..2 at the middle point,
+               + 3 at the upper (or lower) point, + 10 for x10, + 20 for x100; 0.001 mA a step
+  766          current-output calibration mode: 0 off, 1 upper, 2 middle, 3 lower; 532 reads
+               it; 534 reads the variant of 530 (-5..+5 mA, 4..20 mA)
+  767          store command (0)
+  1792..1824   calibration of Ua Ub Uc Uab Ubc Uca Ia Ib Ic (float, four units each): the
+               true value now on the channel, which reads it from then on; a value more than
+               10 % off the reading, or for a channel without a value, gets exception 3
+  1920..1952   current outputs, 1920 + 12 x point + 4 x output: a read gives what an ammeter
+               on the output shows; a written measured value corrects the output
+A value out of range gets exception 3, a read-only or missing register exception 2, a
+float write that starts inside a float exception 64, one that ends inside a float 67.
+Settings persist while the program runs.
+
 Requests are numbered 1, 2, 3... in the order they arrive; every frame with a good CRC
 addressed to this slave counts, answered or not. The fault options act on that number;
 when one request is hit by several, a dropped reply is not sent at all, and garbage goes
@@ -190,7 +293,14 @@ with a corrupted reply as with a good one.
 On start the program prints "modbus: /dev/pts/N" and, with --info, "info: /dev/pts/M".
 Any --info-... option implies --info. The packets carry the address of --address and
 values consistent with the Modbus measurement block. SIGUSR1 stops and restarts the
-stream; SIGINT, SIGTERM and SIGHUP end the program.)";
+stream, SIGUSR2 disconnects and reconnects the indicator; SIGINT, SIGTERM and SIGHUP end
+the program.
+
+The indicator's frames start 03 00, which no Modbus request has (function 0 does not
+exist), so it and the transducer at address 3 each take only their own. Its floats travel
+least significant byte first; a frame with a bad CRC gets no answer. It starts with the
+lines Ua 130/0 %, Ia 120/0 %, Pa 120/-120 % and the scheme of the transducer; what a write
+brings is sent back, byte for byte, by the next read.)";
 
 } // namespace
 
@@ -234,7 +344,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         }
         if (name.startsWith(QLatin1String("info"))) options.info = true;
     }
-    options.packet.address = options.slave.address;
+    options.slave.address = options.device.address;
     result.options = options;
     return result;
 }

@@ -3,6 +3,7 @@
 
 #include "infopacket.h"
 #include "slave.h"
+#include "transducer.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,18 +12,25 @@
 namespace tarvik::sim {
 
 struct SimOptions {
-    SlaveOptions slave;   // --address and the Modbus fault options
-    QString link;         // --link: symlink to the Modbus terminal
-    bool noDrift = false; // --no-drift: the values stay those of the start
-    bool verbose = false; // --verbose: every exchange on stderr
-    int delayMs = 0;      // --delay: before every reply
-    int splitMs = -1;     // --split: reply in two pieces this far apart; -1 is off
-    int wireBaud = 0;     // --wire-baud: pace the Modbus replies as on a line of this speed
+    SlaveOptions slave;       // --address and the Modbus fault options
+    TransducerOptions device; // how the transducer starts (--address, --three-wire, ...)
+    QString link;             // --link: symlink to the Modbus terminal
+    bool noDrift = false;     // --no-drift: the values stay those of the start
+    bool verbose = false;     // --verbose: every exchange on stderr
+    int delayMs = 0;          // --delay: before every reply
+    int splitMs = -1;         // --split: reply in two pieces this far apart; -1 is off
+    int wireBaud = 0;         // --wire-baud: pace the Modbus replies as on a line of this speed
 
-    bool info = false;   // --info: open the information channel too
-    QString infoLink;    // --info-link
-    int infoBaud = 9600; // --info-baud: pace of the stream
-    InfoPacketSettings packet;
+    bool indicator = false;       // --indicator: the external indicator answers on the line
+    bool indicatorSilent = false; // --indicator-silent: ...but starts disconnected
+
+    bool info = false;         // --info: open the information channel too
+    QString infoLink;          // --info-link
+    int infoBaud = 9600;       // --info-baud: pace of the stream
+    InfoPacketSettings packet; // address, version and scheme follow the device at run time
+    // Limits of the packets when given; otherwise they follow the transformer values.
+    std::optional<float> voltageLimit;
+    std::optional<float> currentLimit;
     InfoStreamOptions stream;
 };
 

@@ -50,6 +50,10 @@ Slave::Slave(SlaveOptions options, RegisterMap& registers)
     : options_(options), registers_(registers) {}
 
 qsizetype Slave::requestLength() const {
+    if (peer_) {
+        const qsizetype n = peer_->frameLength(buffer_);
+        if (n >= 0) return n;
+    }
     if (buffer_.size() < 2) return 0;
     const Function* f = function(byteAt(buffer_, 1));
     return f ? f->length(buffer_) : -1;
@@ -77,17 +81,29 @@ std::vector<Exchange> Slave::lineIdle() {
     return out;
 }
 
+bool Slave::isPeerFrame(QByteArrayView frame) const {
+    return peer_ && peer_->frameLength(frame) == frame.size();
+}
+
 void Slave::take(QByteArrayView frame, std::vector<Exchange>& out) {
-    // Only requests to this slave count. Function codes with the top bit set are exception
-    // replies, never requests: they are ignored, so that a line echoing our own replies back to
-    // us cannot start an endless exchange.
-    if (frame.size() < 4 || byteAt(frame, 0) != options_.address || byteAt(frame, 1) == 0 ||
-        byteAt(frame, 1) >= 0x80)
-        return;
+    QByteArray reply;
+    if (isPeerFrame(frame)) {
+        // A peer that does not answer (not connected) is not on the line at all.
+        reply = peer_->answer(frame);
+        if (reply.isEmpty()) return;
+    } else {
+        // Only requests to this slave count. Function codes with the top bit set are
+        // exception replies, never requests: they are ignored, so that a line echoing our own
+        // replies back to us cannot start an endless exchange.
+        if (frame.size() < 4 || byteAt(frame, 0) != options_.address || byteAt(frame, 1) == 0 ||
+            byteAt(frame, 1) >= 0x80)
+            return;
+        reply = answer(frame);
+    }
     Exchange e;
     e.number = ++requests_;
     e.request = frame.toByteArray();
-    e.reply = answer(frame);
+    e.reply = std::move(reply);
     if (hits(e.number, options_.dropEvery)) {
         e.dropped = !e.reply.isEmpty();
         e.reply.clear();

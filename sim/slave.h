@@ -25,10 +25,23 @@ struct SlaveOptions {
 inline constexpr char GarbageBytes[] = "\xDE\xAD\xBE\xEF";
 inline constexpr int GarbageLength = 4;
 
+// Another device on the same line that speaks frames of its own (the external indicator):
+// the slave hands it the frames that are its, and its replies go out like the slave's.
+class LinePeer {
+public:
+    virtual ~LinePeer() = default;
+    // Length of the peer's frame that starts with `head`: > 0 when known, 0 while more bytes
+    // are needed to tell, < 0 when the bytes are not the peer's.
+    virtual qsizetype frameLength(QByteArrayView head) const = 0;
+    // The reply to one whole frame of the peer's, CRC included; empty for none.
+    virtual QByteArray answer(QByteArrayView frame) = 0;
+};
+
 // One request taken from the line and what the slave does about it.
 struct Exchange {
     // Requests are numbered 1, 2, 3... in the order they arrive; every frame with a good CRC
-    // addressed to this slave counts, whatever the answer. The fault options act on this number.
+    // addressed to this slave counts, whatever the answer, and every frame a peer answers.
+    // The fault options act on this number.
     int number = 0;
     QByteArray request;
     QByteArray reply; // the bytes to send, faults applied; empty for no answer
@@ -51,6 +64,8 @@ public:
     bool hasPendingBytes() const { return !buffer_.isEmpty(); }
 
     int requestCount() const { return requests_; }
+    // A device that shares the line; it must outlive the slave.
+    void attach(LinePeer* peer) { peer_ = peer; }
     std::uint8_t address() const { return options_.address; }
     void setAddress(std::uint8_t address) { options_.address = address; }
 
@@ -72,6 +87,7 @@ private:
     // needed to tell, < 0 for a function whose length the slave cannot tell.
     qsizetype requestLength() const;
     void take(QByteArrayView frame, std::vector<Exchange>& out);
+    bool isPeerFrame(QByteArrayView frame) const;
 
     QByteArray readHolding(QByteArrayView frame);
     QByteArray writeSingle(QByteArrayView frame);
@@ -82,6 +98,7 @@ private:
     RegisterMap& registers_;
     QByteArray buffer_;
     int requests_ = 0;
+    LinePeer* peer_ = nullptr;
 };
 
 } // namespace tarvik::sim

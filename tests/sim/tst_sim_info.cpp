@@ -197,10 +197,10 @@ void TestSimInfo::markers() {
 }
 
 void TestSimInfo::streamFaults() {
-    InfoStream stream({}, {.badCrcEvery = 3, .pauseAfter = 4, .pauseMs = 1200});
+    InfoStream stream({.badCrcEvery = 3, .pauseAfter = 4, .pauseMs = 1200});
     QCOMPARE(stream.pauseAfterLastPacket(), 0);
     for (int n = 1; n <= 12; ++n) {
-        const QByteArray p = stream.nextPacket(measurementsAt(n));
+        const QByteArray p = stream.nextPacket({}, measurementsAt(n));
         QCOMPARE(stream.packetCount(), n);
         QCOMPARE(p.size(), InfoPacketLength);
         QCOMPARE(crc16(p) == 0, n % 3 != 0);

@@ -74,12 +74,14 @@ struct MbpollResult {
     QString output; // stdout and stderr
 };
 
-MbpollResult mbpoll(const QString& path, const QStringList& arguments) {
+// `written`: values to write, which mbpoll takes after the device.
+MbpollResult mbpoll(const QString& path, const QStringList& arguments,
+                    const QStringList& written = {}) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStandardPaths::findExecutable("mbpoll"),
             QStringList{"-m", "rtu", "-b", "9600", "-P", "none", "-1", "-o", "1"} + arguments +
-                QStringList{path});
+                QStringList{path} + written);
     MbpollResult r;
     if (!p.waitForFinished(10000)) {
         p.kill();
@@ -150,6 +152,23 @@ bool goesQuiet(int fd, int quietMs, int ms) {
     return false;
 }
 
+// Writes `request` to the terminal and collects what comes back within `ms`, stopping early
+// once `length` bytes are in.
+QByteArray exchange(int fd, const QByteArray& request, int length, int ms) {
+    [[maybe_unused]] const ssize_t n = ::write(fd, request.constData(), request.size());
+    QByteArray reply;
+    QElapsedTimer clock;
+    clock.start();
+    while (reply.size() < length && clock.elapsed() < ms) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        char chunk[256];
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got > 0) reply.append(chunk, got);
+    }
+    return reply;
+}
+
 float streamFloat(const QByteArray& p, int offset) {
     const auto b = [&](int i) { return std::uint32_t(static_cast<std::uint8_t>(p[offset + i])); };
     return std::bit_cast<float>(b(2) << 24 | b(3) << 16 | b(0) << 8 | b(1));
@@ -170,7 +189,9 @@ private slots:
     void mbpollReadsTheBlock();
     void mbpollSeesTheDevice_data();
     void mbpollSeesTheDevice();
+    void mbpollReadsAndWritesSettings();
     void infoStreamAgreesWithModbus();
+    void indicatorSharesTheModbusLine();
     void signalStopsAndRestartsTheStream();
     void linksFollowTheTerminals();
 };
@@ -241,6 +262,39 @@ void TestSimInterop::mbpollSeesTheDevice() {
     QCOMPARE(r.exitCode, exitCode);
 }
 
+void TestSimInterop::mbpollReadsAndWritesSettings() {
+    Sim sim({"--program-version", "21", "--device-number", "123456", "--three-wire",
+             "--current-transformer", "100/5"});
+    QVERIFY(sim.waitForPaths(false));
+
+    // mbpoll numbers what it reads one by one from its reference; the device counts two
+    // address units a register, so reference 513 + k is the register at 512 + 2k.
+    MbpollResult r = mbpoll(sim.modbus, {"-r", "513", "-c", "17"});
+    QCOMPARE(r.exitCode, 0);
+    QMap<int, double> v = values(r.output);
+    const QList<double> parameters = {21, 31, 1, 0, 3456, 12, 9600, 0, 1,
+                                      0,  0,  0, 0, 0,    0,  9600, 0};
+    for (int k = 0; k < parameters.size(); ++k)
+        QVERIFY2(v.value(513 + k, -1) == parameters[k], qPrintable(r.output));
+
+    r = mbpoll(sim.modbus, {"-t", "4:float", "-B", "-r", "2049", "-c", "4"});
+    v = values(r.output);
+    QVERIFY2(r.exitCode == 0 && v.size() == 4, qPrintable(r.output));
+    QCOMPARE(v.values(), (QList<double>{130, 100, 130, 5}));
+
+    // A new logical number: acknowledged, then the device answers there only.
+    r = mbpoll(sim.modbus, {"-r", "517"}, {"9"});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.output));
+    r = mbpoll(sim.modbus, {"-a", "9", "-r", "517"});
+    QVERIFY2(r.exitCode == 0 && values(r.output).value(517) == 9, qPrintable(r.output));
+    r = mbpoll(sim.modbus, {"-a", "1", "-r", "517", "-o", "0.2"});
+    QVERIFY2(r.exitCode != 0 && r.output.contains("timed out"), qPrintable(r.output));
+
+    // A speed index out of range is refused.
+    r = mbpoll(sim.modbus, {"-a", "9", "-r", "525"}, {"8"});
+    QVERIFY2(r.exitCode != 0 && r.output.contains("Illegal data value"), qPrintable(r.output));
+}
+
 void TestSimInterop::infoStreamAgreesWithModbus() {
     Sim sim({"--no-drift", "--address", "3", "--info", "--info-voltage-limit", "120"});
     QVERIFY(sim.waitForPaths(true));
@@ -266,6 +320,30 @@ void TestSimInterop::infoStreamAgreesWithModbus() {
     QVERIFY(near(value(S) * 120 * 5 * 3, m[S]));
     QVERIFY(near(value(F) * 10 + 45, m[F]));
     QVERIFY(near(value(PF), m[PF]));
+}
+
+void TestSimInterop::indicatorSharesTheModbusLine() {
+    // Disconnected at the start: its read goes unanswered until SIGUSR2 connects it.
+    Sim sim({"--indicator-silent", "--address", "3"});
+    QVERIFY(sim.waitForPaths(false));
+    const int fd = ::open(qPrintable(sim.modbus), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+
+    const QByteArray read = QByteArray::fromHex("0300F08184");
+    QVERIFY(exchange(fd, read, 65, 500).isEmpty());
+    sim.signal(SIGUSR2);
+    QByteArray reply;
+    for (int tries = 0; tries < 10 && reply.isEmpty(); ++tries)
+        reply = exchange(fd, read, 65, 500);
+    QCOMPARE(reply.size(), 65);
+    QVERIFY(crcIsValid(reply));
+    QCOMPARE(reply.at(62), '\x01'); // four-wire
+
+    // The transducer at the same address 3 still answers its own requests.
+    Measurements m{};
+    QString output;
+    QVERIFY2(readBlock(sim.modbus, 3, m, output), qPrintable(output));
 }
 
 void TestSimInterop::signalStopsAndRestartsTheStream() {

@@ -32,11 +32,19 @@ void TestSimOptions::defaults() {
     QCOMPARE(o.splitMs, -1);
     QCOMPARE(o.delayMs + o.wireBaud, 0);
     QVERIFY(!o.info);
+    QVERIFY(!o.indicator && !o.indicatorSilent);
     QCOMPARE(o.infoBaud, 9600);
-    QCOMPARE(o.packet.voltageLimit, 100.0f);
-    QCOMPARE(o.packet.currentLimit, 5.0f);
-    QCOMPARE(o.packet.address, std::uint8_t(1));
+    QVERIFY(!o.voltageLimit && !o.currentLimit); // the packets follow the transformer values
     QCOMPARE(o.packet.status, std::uint8_t(0));
+    QCOMPARE(o.device.address, std::uint8_t(1));
+    QVERIFY(!o.device.threeWire);
+    QCOMPARE(o.device.programVersion, std::uint16_t(17));
+    QCOMPARE(o.device.deviceNumber, std::uint32_t(1));
+    QCOMPARE(o.device.outputsVariant, std::uint16_t(0));
+    QCOMPARE(o.device.voltagePrimary, 100.0f);
+    QCOMPARE(o.device.voltageSecondary, 100.0f);
+    QCOMPARE(o.device.currentPrimary, 5.0f);
+    QCOMPARE(o.device.currentSecondary, 5.0f);
     QVERIFY(o.packet.markers.empty());
 }
 
@@ -84,11 +92,19 @@ void TestSimOptions::everyOption() {
                                        "--info-current-limit",
                                        "1.5",
                                        "--info-version",
-                                       "21"});
+                                       "21",
+                                       "--voltage-transformer",
+                                       "10000/100",
+                                       "--current-transformer",
+                                       "150.5/1",
+                                       "--device-number",
+                                       "123456",
+                                       "--outputs-4-20",
+                                       "--indicator-silent"});
     QVERIFY2(r.options, qPrintable(r.text));
     const SimOptions& o = *r.options;
     QCOMPARE(o.slave.address, std::uint8_t(7));
-    QCOMPARE(o.packet.address, std::uint8_t(7)); // the packets carry the Modbus address
+    QCOMPARE(o.device.address, std::uint8_t(7));
     QCOMPARE(o.link, QString("/tmp/a"));
     QVERIFY(o.noDrift && o.verbose);
     QCOMPARE(o.slave.dropEvery, 3);
@@ -101,7 +117,7 @@ void TestSimOptions::everyOption() {
     QVERIFY(o.info); // implied by the --info-... options
     QCOMPARE(o.infoLink, QString("/tmp/b"));
     QCOMPARE(o.infoBaud, 4800);
-    QVERIFY(o.packet.threeWire);
+    QVERIFY(o.device.threeWire); // --info-three-wire is the device's scheme
     QCOMPARE(o.packet.markers.size(), size_t(3));
     QVERIFY(o.packet.markers.at(25) == InfoMarker::AboveRange);
     QVERIFY(o.packet.markers.at(3) == InfoMarker::AboveRange);
@@ -110,9 +126,16 @@ void TestSimOptions::everyOption() {
     QCOMPARE(o.stream.badCrcEvery, 6);
     QCOMPARE(o.stream.pauseAfter, 10);
     QCOMPARE(o.stream.pauseMs, 2500);
-    QCOMPARE(o.packet.voltageLimit, 400.0f);
-    QCOMPARE(o.packet.currentLimit, 1.5f);
-    QCOMPARE(o.packet.version, std::uint8_t(21));
+    QCOMPARE(o.voltageLimit.value_or(0), 400.0f);
+    QCOMPARE(o.currentLimit.value_or(0), 1.5f);
+    QCOMPARE(o.device.programVersion, std::uint16_t(21)); // --info-version is the device's
+    QCOMPARE(o.device.voltagePrimary, 10000.0f);
+    QCOMPARE(o.device.voltageSecondary, 100.0f);
+    QCOMPARE(o.device.currentPrimary, 150.5f);
+    QCOMPARE(o.device.currentSecondary, 1.0f);
+    QCOMPARE(o.device.deviceNumber, std::uint32_t(123456));
+    QCOMPARE(o.device.outputsVariant, std::uint16_t(1));
+    QVERIFY(o.indicator && o.indicatorSilent);
 }
 
 void TestSimOptions::refused_data() {
@@ -128,6 +151,10 @@ void TestSimOptions::refused_data() {
     QTest::newRow("unknown option") << QStringList{"--drop", "2"};
     QTest::newRow("stray argument") << QStringList{"/dev/ttyS0"};
     QTest::newRow("missing value") << QStringList{"--split"};
+    QTest::newRow("transformer without secondary") << QStringList{"--voltage-transformer", "100"};
+    QTest::newRow("transformer zero") << QStringList{"--current-transformer", "0/5"};
+    QTest::newRow("transformer too big") << QStringList{"--voltage-transformer", "800000/100"};
+    QTest::newRow("device number 10^8") << QStringList{"--device-number", "100000000"};
 }
 
 void TestSimOptions::refused() {
@@ -141,11 +168,33 @@ void TestSimOptions::refused() {
 void TestSimOptions::help() {
     const ParsedCommandLine r = parse({"--help"});
     QVERIFY(r.help);
-    for (const char* name :
-         {"--address", "--link", "--drop-every", "--corrupt-every", "--garbage-every", "--split",
-          "--delay", "--wire-baud", "--info", "--info-link", "--info-three-wire", "--info-above",
-          "--info-below", "--info-status", "--info-bad-crc-every", "--info-pause-after",
-          "--info-pause-ms", "SIGUSR1"})
+    for (const char* name : {"--address",
+                             "--link",
+                             "--drop-every",
+                             "--corrupt-every",
+                             "--garbage-every",
+                             "--split",
+                             "--delay",
+                             "--wire-baud",
+                             "--info",
+                             "--info-link",
+                             "--info-three-wire",
+                             "--info-above",
+                             "--info-below",
+                             "--info-status",
+                             "--info-bad-crc-every",
+                             "--info-pause-after",
+                             "--info-pause-ms",
+                             "--three-wire",
+                             "--voltage-transformer",
+                             "--current-transformer",
+                             "--device-number",
+                             "--program-version",
+                             "--outputs-4-20",
+                             "516",
+                             "2048",
+                             "767",
+                             "SIGUSR1"})
         QVERIFY2(r.text.contains(QLatin1String(name)), name);
 }
 

@@ -2,6 +2,7 @@
 #include "measurements.h"
 #include "registermap.h"
 #include "simcrc.h"
+#include "simdevice.h"
 #include "slave.h"
 
 #include <QTest>
@@ -9,26 +10,9 @@
 #include <cmath>
 
 using namespace tarvik::sim;
+using namespace tarvik::sim::test;
 
 namespace {
-
-QByteArray bytes(const QString& hex) {
-    return QByteArray::fromHex(hex.toLatin1());
-}
-
-QByteArray withCrc(const QString& hex) {
-    QByteArray frame = bytes(hex);
-    appendCrc(frame);
-    return frame;
-}
-
-// Value k of the fixture's block is 100 + k + 0.25, so every pair is recognisable.
-Measurements numbered() {
-    Measurements m{};
-    for (int k = 0; k < QuantityCount; ++k)
-        m[k] = 100.0f + static_cast<float>(k) + 0.25f;
-    return m;
-}
 
 float floatAt(const QByteArray& reply, int offset) {
     std::uint32_t bits = 0;
@@ -109,7 +93,7 @@ void TestSimSlave::requests_data() {
     row("start past the block", 1, "01 03 00 3E 00 01", "01 83 02");
     row("end past the block", 1, "01 03 00 3C 00 03", "01 83 02");
     row("125 registers from 0", 1, "01 03 00 00 00 7D", "01 83 02");
-    row("missing register", 1, "01 03 02 00 00 01", "01 83 02");
+    row("missing register", 1, "01 03 01 00 00 01", "01 83 02");
     row("highest address", 1, "01 03 FF FF 00 01", "01 83 02");
     row("count 0", 1, "01 03 00 00 00 00", "01 83 03");
     row("count 126", 1, "01 03 00 00 00 7E", "01 83 03");
@@ -135,8 +119,8 @@ void TestSimSlave::requests() {
     QFETCH(QString, expected);
     QFETCH(bool, waitsForIdle);
 
-    RegisterMap registers = transducerRegisters(numbered);
-    Slave slave({.address = static_cast<std::uint8_t>(address)}, registers);
+    SimDevice d({.address = static_cast<std::uint8_t>(address)});
+    Slave& slave = d.slave;
     bool waited = false;
     const QByteArray reply = replyTo(slave, request, &waited);
     QCOMPARE(reply.toHex(' '), expected.isEmpty() ? QByteArray() : withCrc(expected).toHex(' '));
@@ -153,9 +137,9 @@ void TestSimSlave::fullBlockCarriesTheMeasurements_data() {
 void TestSimSlave::fullBlockCarriesTheMeasurements() {
     QFETCH(double, seconds);
     const Measurements m = measurementsAt(seconds);
-    RegisterMap registers = transducerRegisters([&] { return m; });
-    Slave slave({}, registers);
-    const QByteArray reply = replyTo(slave, withCrc("01 03 00 00 00 3E"));
+    SimDevice d({}, {}, measurementsAt);
+    d.seconds = seconds;
+    const QByteArray reply = replyTo(d.slave, withCrc("01 03 00 00 00 3E"));
     QCOMPARE(reply.size(), 129);
     QCOMPARE(reply.first(3).toHex(' '), QByteArray("01 03 7c"));
     QVERIFY(crcIsValid(reply));
@@ -235,8 +219,8 @@ void TestSimSlave::lineAssembly() {
     QFETCH(QStringList, steps);
     QFETCH(QStringList, replies);
 
-    RegisterMap registers = transducerRegisters(numbered);
-    Slave slave({}, registers);
+    SimDevice d;
+    Slave& slave = d.slave;
     QStringList got;
     const auto collect = [&](const std::vector<Exchange>& out) {
         for (const Exchange& e : out)
@@ -293,13 +277,12 @@ void TestSimSlave::faultsFollowTheRequestNumber() {
     QFETCH(bool, garbageAfter);
     QFETCH(QStringList, fate);
 
-    RegisterMap registers = transducerRegisters(numbered);
-    Slave slave({.address = 1,
-                 .dropEvery = dropEvery,
-                 .corruptEvery = corruptEvery,
-                 .garbageEvery = garbageEvery,
-                 .garbageAfter = garbageAfter},
-                registers);
+    SimDevice d({}, {.address = 1,
+                     .dropEvery = dropEvery,
+                     .corruptEvery = corruptEvery,
+                     .garbageEvery = garbageEvery,
+                     .garbageAfter = garbageAfter});
+    Slave& slave = d.slave;
     // Requests 1 to 8 alternate reads and an exception; frames for another slave and frames
     // with a bad CRC come in between and are not counted.
     QByteArray badCrc = withCrc("01 03 00 00 00 02");
@@ -373,7 +356,8 @@ void TestSimSlave::writesPersistInSettingsBlocks() {
     QFETCH(QStringList, requests);
     QFETCH(QStringList, replies);
 
-    RegisterMap registers = transducerRegisters(numbered);
+    // A bare map: the mechanism alone, without the transducer's own blocks.
+    RegisterMap registers;
     RegisterBlock parameters;
     parameters.name = "parameters";
     parameters.first = 512;
