@@ -168,6 +168,10 @@ int main(int argc, char* argv[]) {
     };
     Transducer device(options.device, network, [&clock] { return clock.elapsed() / 1000.0; });
     Slave slave(options.slave, device.registers());
+    // The energy is counted second by second, whether or not anybody reads it.
+    QTimer energyTimer;
+    QObject::connect(&energyTimer, &QTimer::timeout, [&device] { device.advanceEnergy(); });
+    energyTimer.start(1000);
     Indicator indicator(options.device.threeWire);
     if (options.indicator) {
         indicator.setConnected(!options.indicatorSilent);

@@ -293,6 +293,14 @@ void TestSimInterop::mbpollReadsAndWritesSettings() {
     // A speed index out of range is refused.
     r = mbpoll(sim.modbus, {"-a", "9", "-r", "525"}, {"8"});
     QVERIFY2(r.exitCode != 0 && r.output.contains("Illegal data value"), qPrintable(r.output));
+
+    // The clock, 0900h on: seconds .. year, day of the week; it runs with the PC's.
+    r = mbpoll(sim.modbus, {"-a", "9", "-r", "2305", "-c", "7"});
+    v = values(r.output);
+    const QDate today = QDate::currentDate();
+    QVERIFY2(r.exitCode == 0 && v.value(2310) == today.year() && v.value(2309) == today.month() &&
+                 v.value(2311) >= 1 && v.value(2311) <= 7,
+             qPrintable(r.output));
 }
 
 void TestSimInterop::infoStreamAgreesWithModbus() {
