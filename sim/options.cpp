@@ -270,7 +270,9 @@ The device (addresses as the requests carry them; from 512 on two units a regist
                device number parts (0..9999 each), 524 and 542 speeds (written as index
                0..7, read as the rate, 115200 as 49664), 528 scheme (written 0 three-wire,
                1 four-wire; reads 1 for three-wire), 530 device version and current-output
-               variant (0..1), 540 mode of Rs485_2 (0..1), 546 current-B method (0..1;
+               variant (0..1), 540 mode of Rs485_2 (0 the information stream, 1
+               Modbus: with --info the stream stops and that terminal answers Modbus
+               requests instead, until 540 is 0 again), 546 current-B method (0..1;
                1 calculates Ib from Ia and Ic in the three-wire scheme)
   1024..1034   quantities of the three display lines (0..30)
   2816..2826   setpoints in percent, signed (-150..150)

@@ -78,6 +78,8 @@ public:
     std::uint8_t address() const { return std::uint8_t(parameter(AddressWord)); }
     bool threeWire() const { return parameter(SchemeWord) != 0; }
     std::uint16_t programVersion() const { return parameter(ProgramVersionWord); }
+    // 540: the second interface answers Modbus (1) instead of streaming packets (0).
+    bool secondPortModbus() const { return parameter(Mode2Word) == 1; }
     std::uint16_t parameter(int word) const;
     // The four transformer values as the device keeps them (primary values 1.3 x nominal).
     float ratio(int k) const;

@@ -193,6 +193,7 @@ private slots:
     void infoStreamAgreesWithModbus();
     void indicatorSharesTheModbusLine();
     void signalStopsAndRestartsTheStream();
+    void secondInterfaceSwitchesToModbus();
     void linksFollowTheTerminals();
 };
 
@@ -366,6 +367,27 @@ void TestSimInterop::signalStopsAndRestartsTheStream() {
     // Packets follow each other without a gap, so a quiet half second means the stream stopped.
     QVERIFY(goesQuiet(fd, 500, 5000));
     sim.signal(SIGUSR1);
+    QCOMPARE(readPacket(fd, 3000).size(), InfoPacketLength);
+}
+
+void TestSimInterop::secondInterfaceSwitchesToModbus() {
+    Sim sim({"--info", "--address", "4"});
+    QVERIFY(sim.waitForPaths(true));
+    const int fd = ::open(qPrintable(sim.info), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    QCOMPARE(readPacket(fd, 3000).size(), InfoPacketLength);
+
+    // Rs485_2 set to "Modbus": the stream stops and the interface answers Modbus.
+    MbpollResult r = mbpoll(sim.modbus, {"-a", "4", "-r", "541"}, {"1"});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.output));
+    QVERIFY(goesQuiet(fd, 500, 5000));
+    r = mbpoll(sim.info, {"-a", "4", "-r", "513", "-c", "2"});
+    QVERIFY2(r.exitCode == 0 && values(r.output).value(514) == 31, qPrintable(r.output));
+
+    // Back to "Информ." through the interface itself: the stream returns.
+    r = mbpoll(sim.info, {"-a", "4", "-r", "541"}, {"0"});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.output));
     QCOMPARE(readPacket(fd, 3000).size(), InfoPacketLength);
 }
 
