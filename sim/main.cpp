@@ -97,8 +97,9 @@ int main(int argc, char* argv[]) {
         }
         info = std::make_unique<InfoService>(options, infoLine, device);
     }
-    ModbusService secondModbus(options, infoLine, secondSlave,
-                               [&device] { return device.secondPortModbus(); });
+    ModbusService secondModbus(
+        options, infoLine, secondSlave, [&device] { return device.secondPortModbus(); },
+        QStringLiteral("info "));
 
     // Every second: the energy is counted whether or not anybody reads it, and the stream
     // comes back once the second interface is set to it again.

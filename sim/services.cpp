@@ -10,14 +10,15 @@ QString hex(const QByteArray& bytes) {
     return QString::fromLatin1(bytes.toHex(' ').toUpper());
 }
 
-void logExchange(const Exchange& e) {
-    QString line = QStringLiteral("#%1 <- %2").arg(e.number).arg(hex(e.request));
+void logExchange(const QString& label, const Exchange& e) {
+    QString line = label + QStringLiteral("#%1 <- %2").arg(e.number).arg(hex(e.request));
     if (e.dropped)
         line += QStringLiteral("  (reply dropped)");
     else if (e.reply.isEmpty())
         line += QStringLiteral("  (no reply)");
     else
-        line += QStringLiteral("\n#%1 -> %2%3%4")
+        line += QStringLiteral("\n%1#%2 -> %3%4%5")
+                    .arg(label)
                     .arg(e.number)
                     .arg(hex(e.reply), e.corrupted ? QStringLiteral("  (CRC inverted)") : QString(),
                          e.garbage ? QStringLiteral("  (with garbage)") : QString());
@@ -27,8 +28,9 @@ void logExchange(const Exchange& e) {
 } // namespace
 
 ModbusService::ModbusService(const SimOptions& options, PtyLine& line, Slave& slave,
-                             std::function<bool()> enabled)
-    : options_(options), line_(line), slave_(slave), enabled_(std::move(enabled)) {
+                             std::function<bool()> enabled, QString label)
+    : options_(options), line_(line), slave_(slave), enabled_(std::move(enabled)),
+      label_(std::move(label)) {
     // The line is idle after 3.5 character times of silence; on a pseudo-terminal, where
     // bytes come in bursts, some milliseconds more keep a master's write in one piece.
     const int charMs = options.wireBaud > 0 ? 35000 / options.wireBaud + 1 : 0;
@@ -47,7 +49,7 @@ ModbusService::ModbusService(const SimOptions& options, PtyLine& line, Slave& sl
 
 void ModbusService::answer(const std::vector<Exchange>& exchanges) {
     for (const Exchange& e : exchanges) {
-        if (options_.verbose) logExchange(e);
+        if (options_.verbose) logExchange(label_, e);
         if (e.reply.isEmpty()) continue;
         double pause = options_.delayMs;
         if (options_.wireBaud > 0) // the request's own time on the line, then 3.5 characters

@@ -15,11 +15,12 @@
 namespace tarvik::sim {
 
 // Bytes from the line go to the slave, its replies go back with the timing the options ask
-// for. While `enabled` says no, what arrives is not for this service and is dropped.
+// for. While `enabled` says no, what arrives is not for this service and is dropped. With
+// --verbose the exchanges are printed, after `label` when there is one.
 class ModbusService {
 public:
     ModbusService(const SimOptions& options, PtyLine& line, Slave& slave,
-                  std::function<bool()> enabled = {});
+                  std::function<bool()> enabled = {}, QString label = {});
 
 private:
     void answer(const std::vector<Exchange>& exchanges);
@@ -28,6 +29,7 @@ private:
     PtyLine& line_;
     Slave& slave_;
     std::function<bool()> enabled_;
+    QString label_;
     QTimer idle_;
 };
 

@@ -96,7 +96,6 @@ public:
     // Counts the energy up to now; the program calls it every second, reads call it too.
     void advanceEnergy();
     const EnergyMeter& energy() const { return meter_; }
-    qint64 clearedAt() const { return clearedAt_; }
 
     // The settings of the information-channel packets as the device is now: its address,
     // program version and scheme, and limits from the nominal transformer values unless the
