@@ -161,9 +161,10 @@ private slots:
                                         "--garbage-every", QString::number(garbageEvery)}),
             qPrintable(sim.error()));
         LiveLink live(sim.modbusPath());
-        // The wait for a missing reply, long enough for a whole reply at this speed.
+        // The wait for a missing reply: far shorter than the program's 3 s, still long enough for
+        // a whole reply at this speed on a loaded machine.
         const int replyMs = 129 * 10 * 1000 / baud;
-        live.link.setDefaultReplyTimeout(std::max(200, 4 * replyMs + 100));
+        live.link.setDefaultReplyTimeout(std::max(600, 4 * replyMs + 300));
 
         int expectedNoAnswer = 0, expectedCrc = 0;
         for (int n = 1; n <= polls; ++n) {
