@@ -85,13 +85,11 @@ void TForm1::ConfigurePortForPage(int index) {
 
 void TForm1::applyStoredPortNumber(bool leaveInfoChanOnFailure) {
     SerialPort& port = link_->port();
-    // An invalid number is not given to the port at all.
-    const std::optional<int> storedPort =
+    // A file that cannot be read has been reported by itself and gives the defaults; what can
+    // fail here is the port taking the number. An invalid number is not given to it at all.
+    const int number =
         settings_.readInteger(SettingsFile::Connection, SettingsFile::Port, DefaultPort);
-    const int number = storedPort.value_or(DefaultPort);
-    bool ok = storedPort.has_value();
-    if (validPortNumber(number)) ok = port.setPortNumber(number) && ok;
-    if (!ok) {
+    if (validPortNumber(number) && !port.setPortNumber(number)) {
         if (leaveInfoChanOnFailure && PageControl1->currentIndex() == PageInfoChan)
             ShowPage(PageMeasure);
         messages_.plain(QStringLiteral("Ошибка при чтении номера порта: COM ") +
@@ -110,14 +108,11 @@ void TForm1::ApplyPortSettings() {
     applyStoredPortNumber(false);
     setPortCombos(port.portNumber() - 1);
 
-    // Speed. A speed out of range is replaced for the port; the file keeps it.
-    const std::optional<int> storedSpeed =
-        settings_.readInteger(SettingsFile::Connection, SettingsFile::Speed, DefaultSpeed);
-    int speed = storedSpeed.value_or(DefaultSpeed);
+    // Speed. A speed out of range is replaced for the port; the file keeps it, so it is
+    // reported again at every change to these pages until a speed is chosen.
+    int speed = settings_.readInteger(SettingsFile::Connection, SettingsFile::Speed, DefaultSpeed);
     const bool speedInRange = speed >= 600 && speed <= 115200;
-    bool ok = storedSpeed.has_value();
-    if (speedInRange) ok = port.setBaudRate(speed) && ok;
-    if (!ok)
+    if (speedInRange && !port.setBaudRate(speed))
         messages_.plain(QStringLiteral("Ошибка при чтении скорости порта: COM ") +
                         com(port.portNumber()));
     if (!speedInRange) {
@@ -129,12 +124,9 @@ void TForm1::ApplyPortSettings() {
     setBaudCombos(BaudIndex(QString::number(speed)));
 
     // Parity, taken as an 8-bit number: 0 none, 1 odd, 2 even.
-    const std::optional<int> storedParity =
-        settings_.readInteger(SettingsFile::Connection, SettingsFile::Parity, 0);
-    const quint8 parity = quint8(storedParity.value_or(0));
-    ok = storedParity.has_value();
-    if (parity <= 2) ok = port.setParity(SerialPort::Parity(parity)) && ok;
-    if (!ok)
+    const auto parity =
+        quint8(settings_.readInteger(SettingsFile::Connection, SettingsFile::Parity, 0));
+    if (parity <= 2 && !port.setParity(SerialPort::Parity(parity)))
         messages_.plain(QStringLiteral("Ошибка при чтении паритета порта: COM ") +
                         com(port.portNumber()));
     if (parity > 2) {

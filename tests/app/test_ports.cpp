@@ -92,6 +92,27 @@ private slots:
         QTEST(f->messages.texts(), "messagesAtNextStart");
     }
 
+    // A stored value out of range is said again at every change to the Modbus pages, as the
+    // file keeps it, until the user chooses one: the choice is then what the pages use.
+    void invalidStoredSpeedUntilChosen() {
+        f->writeIni("[Соединение]\nСкорость=250000\n");
+        f->start();
+        const QString invalid = QStringLiteral("Ошибочная скорость порта: 250000");
+        QCOMPARE(f->messages.texts(), QStringList{invalid});
+        f->choosePage(1);
+        f->choosePage(3);
+        f->choosePage(0);
+        QCOMPARE(f->messages.texts(), QStringList(3, invalid));
+
+        f->messages.clear();
+        f->form->ComboBoxBaud1->setCurrentText(QStringLiteral("19200"));
+        f->choosePage(1);
+        f->choosePage(0);
+        QCOMPARE(f->messages.texts(), QStringList());
+        QCOMPARE(f->port.baudRate(), 19200);
+        QVERIFY(f->iniText().contains(QStringLiteral("Скорость=19200")));
+    }
+
     // The stored parity holds on the Modbus pages only; the external devices and the
     // information channel always run at 9600 baud without parity.
     void parityFollowsThePage() {
