@@ -39,6 +39,32 @@ QString com(int n) {
     return QString::number(n);
 }
 
+// The left panel of the status bar: the port, the device it stands for and what is wrong with
+// it, if anything.
+QString portStatusText(int number, const QString& device, SerialPort::Problem problem) {
+    using Problem = SerialPort::Problem;
+    if (number == 0) return QStringLiteral("Порт не выбран");
+    if (device.isEmpty() || problem == Problem::NoPort)
+        return QStringLiteral("Comm%1: устройство не найдено").arg(number);
+    const QString port = QStringLiteral("Comm%1: ").arg(number) + device;
+    switch (problem) {
+    case Problem::None:
+    case Problem::NoPort:
+        break;
+    case Problem::NoDevice:
+        return port + QStringLiteral(" — устройство не найдено");
+    case Problem::NoPermission:
+        return port + QStringLiteral(" — нет доступа (нужна группа dialout)");
+    case Problem::Busy:
+        return port + QStringLiteral(" — занят другой программой");
+    case Problem::Lost:
+        return port + QStringLiteral(" — устройство отключено");
+    case Problem::Other:
+        return port + QStringLiteral(" — не открывается");
+    }
+    return port;
+}
+
 } // namespace
 
 void TForm1::ShowPage(int index) {
@@ -236,17 +262,24 @@ void TForm1::setBaudCombos(int index) {
 
 void TForm1::showPortDevice() {
     const SerialPort& port = link_->port();
-    const QString device = port.deviceName();
-    QString text;
-    if (port.portNumber() == 0)
-        text = QStringLiteral("Порт не выбран");
-    else if (device.isEmpty())
-        text = QStringLiteral("Comm%1: устройство не найдено").arg(port.portNumber());
-    else
-        text = QStringLiteral("Comm%1: %2").arg(port.portNumber()).arg(device);
+    const SerialPort::Problem problem = port.problem();
+    const QString text = portStatusText(port.portNumber(), port.deviceName(), problem);
+    portProblemShown_ = problem != SerialPort::Problem::None;
     StatusBarPanel0->setText(text);
     for (QComboBox* c : {ComboBoxPort1, ComboBoxPort3, ComboBoxPort2, ComboBoxPort4, ComboBoxPort5})
         c->setToolTip(text);
+}
+
+void TForm1::connectPortStatus() {
+    // The port is opened by the first send or flush after its number changed: what keeps it
+    // from working shows when a send is refused or a flush fails, and goes when it works again.
+    connect(link_, &ModbusLink::sendRefused, this, &TForm1::showPortDevice);
+    connect(link_, &ModbusLink::portFailed, this, &TForm1::showPortDevice);
+    const auto working = [this] {
+        if (portProblemShown_) showPortDevice();
+    };
+    connect(link_, &ModbusLink::requestSent, this, working);
+    connect(link_, &ModbusLink::inputFlushed, this, working);
 }
 
 // ---------------------------------------------------------------- the logical number
