@@ -57,9 +57,9 @@ struct Line {
     bool rewrite = false; // saved as the UTF-8 of text: converted from Windows-1251, or changed
 };
 
-// What a line means to the reader. Like the Windows profile functions and most INI readers:
-// ";" and "#" begin comments, a value runs to the end of its line, blanks around names and
-// values do not count, names compare without regard to case.
+// What a line means to the reader. As with most INI readers, ";" and "#" begin comments, a
+// value runs to the end of its line and blanks around names and values do not count; names
+// compare without regard to case, as the Windows profile functions compare them.
 struct Parsed {
     enum Kind { Blank, Comment, Section, BrokenSection, Entry, Other } kind = Blank;
     QString name; // of the section or the key
