@@ -189,6 +189,7 @@ void TForm1::connectHandlers() {
     if (infoChanPage_->TimerChanInfo().objectName().isEmpty())
         infoChanPage_->TimerChanInfo().setObjectName(QStringLiteral("TimerChanInfo"));
     connect(link_, &ModbusLink::portFailed, this, &TForm1::onPortFailed);
+    connectPortStatus();
     connect(link_, &ModbusLink::statusText, StatusBarPanel1, &QLabel::setText);
     // The progress bar of the multi-step writes goes when the device refuses or stays silent.
     connect(link_, &ModbusLink::deviceException, sProgressBarSchKp, &QWidget::hide);

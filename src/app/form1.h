@@ -160,6 +160,10 @@ private:
     Timer* timerClock_ = nullptr;
     Timer* timerSaveMaxVal_ = nullptr;
     QString currentSkin_;
+
+    // ---- The port's state in the left panel of the status bar (portselection.cpp).
+    void connectPortStatus();
+    bool portProblemShown_ = false; // the panel says what keeps the port from working
 };
 
 } // namespace tarvik

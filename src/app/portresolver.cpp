@@ -41,11 +41,10 @@ QStringList OrderSerialDevices(QStringList devices) {
 
 QString ResolvePortDevice(int n, const QString& iniPath, const QStringList& present) {
     if (n < 1) return {};
-    SettingsFile file(iniPath, nullptr);
+    SettingsFile file(iniPath, nullptr); // the window reports a file it cannot read
     if (file.open()) {
         const QByteArray key = QStringLiteral("Comm%1").arg(n).toUtf8();
-        const QString mapped =
-            file.readString(SettingsFile::Ports, key.constData(), QString()).value_or(QString());
+        const QString mapped = file.readString(SettingsFile::Ports, key.constData(), QString());
         if (!mapped.trimmed().isEmpty()) return mapped.trimmed();
     }
     const QStringList ordered = OrderSerialDevices(present);

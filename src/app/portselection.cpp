@@ -39,6 +39,32 @@ QString com(int n) {
     return QString::number(n);
 }
 
+// The left panel of the status bar: the port, the device it stands for and what is wrong with
+// it, if anything.
+QString portStatusText(int number, const QString& device, SerialPort::Problem problem) {
+    using Problem = SerialPort::Problem;
+    if (number == 0) return QStringLiteral("Порт не выбран");
+    if (device.isEmpty() || problem == Problem::NoPort)
+        return QStringLiteral("Comm%1: устройство не найдено").arg(number);
+    const QString port = QStringLiteral("Comm%1: ").arg(number) + device;
+    switch (problem) {
+    case Problem::None:
+    case Problem::NoPort:
+        break;
+    case Problem::NoDevice:
+        return port + QStringLiteral(" — устройство не найдено");
+    case Problem::NoPermission:
+        return port + QStringLiteral(" — нет доступа (нужна группа dialout)");
+    case Problem::Busy:
+        return port + QStringLiteral(" — занят другой программой");
+    case Problem::Lost:
+        return port + QStringLiteral(" — устройство отключено");
+    case Problem::Other:
+        return port + QStringLiteral(" — не открывается");
+    }
+    return port;
+}
+
 } // namespace
 
 void TForm1::ShowPage(int index) {
@@ -85,13 +111,11 @@ void TForm1::ConfigurePortForPage(int index) {
 
 void TForm1::applyStoredPortNumber(bool leaveInfoChanOnFailure) {
     SerialPort& port = link_->port();
-    // An invalid number is not given to the port at all.
-    const std::optional<int> storedPort =
+    // A file that cannot be read has been reported by itself and gives the defaults; what can
+    // fail here is the port taking the number. An invalid number is not given to it at all.
+    const int number =
         settings_.readInteger(SettingsFile::Connection, SettingsFile::Port, DefaultPort);
-    const int number = storedPort.value_or(DefaultPort);
-    bool ok = storedPort.has_value();
-    if (validPortNumber(number)) ok = port.setPortNumber(number) && ok;
-    if (!ok) {
+    if (validPortNumber(number) && !port.setPortNumber(number)) {
         if (leaveInfoChanOnFailure && PageControl1->currentIndex() == PageInfoChan)
             ShowPage(PageMeasure);
         messages_.plain(QStringLiteral("Ошибка при чтении номера порта: COM ") +
@@ -110,14 +134,11 @@ void TForm1::ApplyPortSettings() {
     applyStoredPortNumber(false);
     setPortCombos(port.portNumber() - 1);
 
-    // Speed. A speed out of range is replaced for the port; the file keeps it.
-    const std::optional<int> storedSpeed =
-        settings_.readInteger(SettingsFile::Connection, SettingsFile::Speed, DefaultSpeed);
-    int speed = storedSpeed.value_or(DefaultSpeed);
+    // Speed. A speed out of range is replaced for the port; the file keeps it, so it is
+    // reported again at every change to these pages until a speed is chosen.
+    int speed = settings_.readInteger(SettingsFile::Connection, SettingsFile::Speed, DefaultSpeed);
     const bool speedInRange = speed >= 600 && speed <= 115200;
-    bool ok = storedSpeed.has_value();
-    if (speedInRange) ok = port.setBaudRate(speed) && ok;
-    if (!ok)
+    if (speedInRange && !port.setBaudRate(speed))
         messages_.plain(QStringLiteral("Ошибка при чтении скорости порта: COM ") +
                         com(port.portNumber()));
     if (!speedInRange) {
@@ -129,12 +150,9 @@ void TForm1::ApplyPortSettings() {
     setBaudCombos(BaudIndex(QString::number(speed)));
 
     // Parity, taken as an 8-bit number: 0 none, 1 odd, 2 even.
-    const std::optional<int> storedParity =
-        settings_.readInteger(SettingsFile::Connection, SettingsFile::Parity, 0);
-    const quint8 parity = quint8(storedParity.value_or(0));
-    ok = storedParity.has_value();
-    if (parity <= 2) ok = port.setParity(SerialPort::Parity(parity)) && ok;
-    if (!ok)
+    const auto parity =
+        quint8(settings_.readInteger(SettingsFile::Connection, SettingsFile::Parity, 0));
+    if (parity <= 2 && !port.setParity(SerialPort::Parity(parity)))
         messages_.plain(QStringLiteral("Ошибка при чтении паритета порта: COM ") +
                         com(port.portNumber()));
     if (parity > 2) {
@@ -244,17 +262,24 @@ void TForm1::setBaudCombos(int index) {
 
 void TForm1::showPortDevice() {
     const SerialPort& port = link_->port();
-    const QString device = port.deviceName();
-    QString text;
-    if (port.portNumber() == 0)
-        text = QStringLiteral("Порт не выбран");
-    else if (device.isEmpty())
-        text = QStringLiteral("Comm%1: устройство не найдено").arg(port.portNumber());
-    else
-        text = QStringLiteral("Comm%1: %2").arg(port.portNumber()).arg(device);
+    const SerialPort::Problem problem = port.problem();
+    const QString text = portStatusText(port.portNumber(), port.deviceName(), problem);
+    portProblemShown_ = problem != SerialPort::Problem::None;
     StatusBarPanel0->setText(text);
     for (QComboBox* c : {ComboBoxPort1, ComboBoxPort3, ComboBoxPort2, ComboBoxPort4, ComboBoxPort5})
         c->setToolTip(text);
+}
+
+void TForm1::connectPortStatus() {
+    // The port is opened by the first send or flush after its number changed: what keeps it
+    // from working shows when a send is refused or a flush fails, and goes when it works again.
+    connect(link_, &ModbusLink::sendRefused, this, &TForm1::showPortDevice);
+    connect(link_, &ModbusLink::portFailed, this, &TForm1::showPortDevice);
+    const auto working = [this] {
+        if (portProblemShown_) showPortDevice();
+    };
+    connect(link_, &ModbusLink::requestSent, this, working);
+    connect(link_, &ModbusLink::inputFlushed, this, working);
 }
 
 // ---------------------------------------------------------------- the logical number

@@ -7,72 +7,328 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
-
-// The settings text is UTF-8 and stays as it is: no conversion, header-only use of the library.
-#define SI_NO_CONVERSION
-#define SI_IMPLEMENTATION
-#include <SimpleIni.h>
-
-#include <string>
+#include <algorithm>
+#include <array>
+#include <optional>
 
 namespace tarvik {
 
-struct SettingsFile::Ini {
-    CSimpleIniA data{true /* UTF-8 */, false /* one value per key */, false};
-};
-
-SettingsFile::SettingsFile(QString path, Messages* messages)
-    : path_(std::move(path)), messages_(messages), ini_(std::make_unique<Ini>()) {
-    ini_->data.SetSpaces(false); // "Порт=3", the way INI files are usually written
-}
-
-SettingsFile::~SettingsFile() = default;
+// ---------------------------------------------------------------- Windows-1251
 
 namespace {
 
-bool isUtf8Text(const QByteArray& bytes) {
-    if (bytes.contains('\0')) return false;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)decoder.decode(bytes);
-    return !decoder.hasError();
+// 0x80..0xBF of Windows-1251; 0xC0..0xFF are А..я in alphabetical order. 0x98 has no character
+// in the code page and reads as U+0098, as Windows itself reads it.
+// clang-format off
+constexpr std::array<char16_t, 64> Cp1251Upper{
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, // 80
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F, // 88
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 90
+    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, // 98
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7, // A0
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, // A8
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, // B0
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457, // B8
+};
+// clang-format on
+
+} // namespace
+
+QString FromWindows1251(QByteArrayView bytes) {
+    QString out(bytes.size(), Qt::Uninitialized);
+    QChar* to = out.data();
+    for (const char c : bytes) {
+        const auto b = quint8(c);
+        *to++ = b < 0x80   ? QChar(b)
+                : b < 0xC0 ? QChar(Cp1251Upper[b - 0x80])
+                           : QChar(0x0410 + b - 0xC0);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- the lines of the file
+
+namespace {
+
+struct Line {
+    QByteArray raw; // as in the file, without its end
+    QByteArray end; // "\n", "\r\n", "\r", or nothing for a last line without one
+    QString text;
+    bool rewrite = false; // saved as the UTF-8 of text: converted from Windows-1251, or changed
+};
+
+// What a line means to the reader. As with most INI readers, ";" and "#" begin comments, a
+// value runs to the end of its line and blanks around names and values do not count; names
+// compare without regard to case, as the Windows profile functions compare them.
+struct Parsed {
+    enum Kind { Blank, Comment, Section, BrokenSection, Entry, Other } kind = Blank;
+    QString name; // of the section or the key
+    qsizetype valueBegin = 0, valueEnd = 0;
+};
+
+bool isBlank(QChar c) {
+    return c == u' ' || c == u'\t' || c == QChar(0xFEFF); // the byte-order mark too
+}
+
+QString trimmed(const QString& text, qsizetype begin, qsizetype end) {
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+Parsed kindOnly(Parsed::Kind kind) {
+    Parsed p;
+    p.kind = kind;
+    return p;
+}
+
+Parsed parse(const QString& t) {
+    qsizetype begin = 0, end = t.size();
+    while (begin < end && isBlank(t[begin]))
+        ++begin;
+    while (end > begin && isBlank(t[end - 1]))
+        --end;
+    if (begin == end) return {};
+    if (t[begin] == u';' || t[begin] == u'#') return kindOnly(Parsed::Comment);
+    if (t[begin] == u'[') {
+        // A header without its bracket opens no section: the keys after it belong to none.
+        const qsizetype close = t.indexOf(u']', begin + 1);
+        if (close < 0) return kindOnly(Parsed::BrokenSection);
+        return {Parsed::Section, trimmed(t, begin + 1, close), 0, 0};
+    }
+    const qsizetype equals = t.indexOf(u'=', begin);
+    if (equals < 0) return kindOnly(Parsed::Other);
+    QString key = trimmed(t, begin, equals);
+    if (key.isEmpty()) return kindOnly(Parsed::Other);
+    qsizetype valueBegin = equals + 1;
+    while (valueBegin < end && isBlank(t[valueBegin]))
+        ++valueBegin;
+    return {Parsed::Entry, std::move(key), valueBegin, end};
+}
+
+bool sameName(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool isHeader(Parsed::Kind kind) {
+    return kind == Parsed::Section || kind == Parsed::BrokenSection;
 }
 
 } // namespace
 
+class SettingsText {
+public:
+    // Each line is UTF-8 if it is valid UTF-8, else Windows-1251: a file from Windows, or one
+    // that an earlier version of the program appended UTF-8 lines to.
+    static SettingsText fromBytes(const QByteArray& bytes) {
+        SettingsText t;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            if (bytes[i] != '\n' && bytes[i] != '\r') continue;
+            const bool crlf = bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
+            const qsizetype endSize = crlf ? 2 : 1;
+            t.addLine(bytes.sliced(start, i - start), bytes.sliced(i, endSize));
+            i += endSize - 1;
+            start = i + 1;
+        }
+        if (start < bytes.size()) t.addLine(bytes.sliced(start), {});
+        return t;
+    }
+
+    QByteArray bytes() const {
+        QByteArray out;
+        for (const Line& l : lines_)
+            out += (l.rewrite ? l.text.toUtf8() : l.raw) + l.end;
+        return out;
+    }
+
+    // True unless every line that is not blank or a comment is one the reader cannot use.
+    bool looksLikeSettings() const {
+        bool understood = false, other = false;
+        for (const Line& l : lines_) {
+            const Parsed::Kind kind = parse(l.text).kind;
+            understood = understood || kind == Parsed::Section || kind == Parsed::Entry;
+            other = other || kind == Parsed::Other || kind == Parsed::BrokenSection;
+        }
+        return understood || !other;
+    }
+
+    std::optional<QString> value(const QString& section, const QString& key) const {
+        const qsizetype i = find(section, key);
+        if (i < 0) return std::nullopt;
+        const Parsed p = parse(lines_[i].text);
+        return lines_[i].text.mid(p.valueBegin, p.valueEnd - p.valueBegin);
+    }
+
+    // Changes the value in the line of the key, or adds the key at the end of the (last) block
+    // of its section, or the section at the end of the file.
+    void set(const QString& section, const QString& key, const QString& value) {
+        const QString entry = key + u'=' + value;
+        if (const qsizetype i = find(section, key); i >= 0) {
+            Line& l = lines_[i];
+            const Parsed p = parse(l.text);
+            if (QStringView(l.text).sliced(p.valueBegin, p.valueEnd - p.valueBegin) == value)
+                return;
+            l.text = l.text.left(p.valueBegin) + value + l.text.sliced(p.valueEnd);
+            l.rewrite = true;
+            return;
+        }
+        qsizetype after = -1; // the last line of the section's block that holds something
+        bool inSection = false;
+        for (qsizetype i = 0; i < lines_.size(); ++i) {
+            const Parsed p = parse(lines_[i].text);
+            if (isHeader(p.kind)) {
+                inSection = p.kind == Parsed::Section && sameName(p.name, section);
+                if (inSection) after = i;
+            } else if (inSection && (p.kind == Parsed::Entry || p.kind == Parsed::Other)) {
+                after = i;
+            }
+        }
+        if (after >= 0) {
+            insert(after + 1, entry);
+            return;
+        }
+        if (!lines_.isEmpty() && parse(lines_.last().text).kind != Parsed::Blank)
+            insert(lines_.size(), QString());
+        insert(lines_.size(), u'[' + section + u']');
+        insert(lines_.size(), entry);
+    }
+
+private:
+    void addLine(const QByteArray& raw, const QByteArray& end) {
+        Line l{raw, end, {}, false};
+        if (raw.isValidUtf8()) {
+            l.text = QString::fromUtf8(raw);
+            if (raw.startsWith("\xEF\xBB\xBF")) l.text.prepend(QChar(0xFEFF)); // fromUtf8 drops it
+        } else {
+            l.text = FromWindows1251(raw);
+            l.rewrite = true;
+        }
+        if (eol_.isEmpty()) eol_ = end;
+        lines_.append(std::move(l));
+    }
+
+    void insert(qsizetype at, const QString& text) {
+        if (at > 0 && lines_[at - 1].end.isEmpty()) lines_[at - 1].end = lineEnd();
+        lines_.insert(at, Line{{}, lineEnd(), text, true});
+    }
+
+    // New lines end the way the file's lines do.
+    QByteArray lineEnd() const { return eol_.isEmpty() ? QByteArray("\n") : eol_; }
+
+    // The line of the key; the last one when the key is there more than once, as in the
+    // sections of the same name, which read as one.
+    qsizetype find(const QString& section, const QString& key) const {
+        qsizetype found = -1;
+        bool inSection = false;
+        for (qsizetype i = 0; i < lines_.size(); ++i) {
+            const Parsed p = parse(lines_[i].text);
+            if (isHeader(p.kind))
+                inSection = p.kind == Parsed::Section && sameName(p.name, section);
+            else if (inSection && p.kind == Parsed::Entry && sameName(p.name, key))
+                found = i;
+        }
+        return found;
+    }
+
+    QList<Line> lines_;
+    QByteArray eol_;
+};
+
+// ---------------------------------------------------------------- the file on disk
+
+namespace {
+
+struct Loaded {
+    enum State { Missing, Good, Bad } state = Missing;
+    SettingsText text;
+    QByteArray bytes;         // as read
+    QString reason;           // why it is Bad
+    bool replaceable = false; // Bad, but a file the program may rename and write anew
+};
+
+// Control characters other than tab and the line ends do not occur in a settings text.
+bool isBinary(const QByteArray& bytes) {
+    for (const char c : bytes) {
+        const auto b = quint8(c);
+        if ((b < 0x20 && b != '\t' && b != '\n' && b != '\r') || b == 0x7F) return true;
+    }
+    return false;
+}
+
+Loaded load(const QString& path) {
+    Loaded l;
+    const QFileInfo info(path);
+    if (!info.exists()) return l; // no settings yet: every key takes its default
+    l.state = Loaded::Bad;
+    if (info.isDir()) {
+        l.reason = QStringLiteral("на его месте папка");
+        return l;
+    }
+    if (!info.isFile()) {
+        l.reason = QStringLiteral("это не обычный файл");
+        return l;
+    }
+    l.replaceable = info.isWritable();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        l.reason = info.isReadable() ? QStringLiteral("не открывается: ") + file.errorString()
+                                     : QStringLiteral("нет права на чтение");
+        return l;
+    }
+    l.bytes = file.read(SettingsFile::MaxSize + 1);
+    if (file.error() != QFileDevice::NoError) {
+        l.reason = QStringLiteral("ошибка чтения: ") + file.errorString();
+    } else if (l.bytes.size() > SettingsFile::MaxSize) {
+        l.reason = QStringLiteral("размер больше 1 МБ");
+    } else if (isBinary(l.bytes)) {
+        l.reason = QStringLiteral("в нём двоичные данные, а не текст");
+    } else {
+        l.text = SettingsText::fromBytes(l.bytes);
+        if (l.text.looksLikeSettings())
+            l.state = Loaded::Good;
+        else
+            l.reason = QStringLiteral("в нём нет ни одной строки вида [Раздел] или Ключ=Значение");
+    }
+    return l;
+}
+
+QString native(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+SettingsFile::SettingsFile(QString path, Messages* messages)
+    : path_(std::move(path)), messages_(messages), text_(std::make_unique<SettingsText>()) {}
+
+SettingsFile::~SettingsFile() = default;
+
 bool SettingsFile::open() {
-    ini_->data.Reset();
-    readable_ = true;
-    const QFileInfo info(path_);
-    if (!info.exists()) return true; // no settings yet: every key takes its default
-    QFile file(path_);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-        readable_ = false;
-        return false;
-    }
-    const QByteArray bytes = file.read(MaxSize + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() > MaxSize || !isUtf8Text(bytes) ||
-        ini_->data.LoadData(bytes.constData(), size_t(bytes.size())) < 0) {
-        ini_->data.Reset();
-        readable_ = false;
-        return false;
-    }
-    return true;
+    Loaded disk = load(path_);
+    readable_ = disk.state != Loaded::Bad;
+    *text_ = readable_ ? std::move(disk.text) : SettingsText();
+    if (readable_)
+        reportedProblem_.clear();
+    else
+        reportUnreadable(disk.reason, disk.replaceable);
+    return readable_;
 }
 
-std::optional<int> SettingsFile::readInteger(const char* section, const char* key,
-                                             int fallback) const {
-    if (!readable_) return std::nullopt;
-    const char* text = ini_->data.GetValue(section, key, nullptr);
-    if (!text) return fallback;
-    return StrToInt(QString::fromUtf8(text)).value_or(fallback);
+QString SettingsFile::readString(const char* section, const char* key,
+                                 const QString& fallback) const {
+    const QString s = QString::fromUtf8(section), k = QString::fromUtf8(key);
+    for (const Setting& set : session_)
+        if (set.section == s && set.key == k) return set.value;
+    if (readable_)
+        if (std::optional<QString> v = text_->value(s, k)) return *v;
+    return fallback;
 }
 
-std::optional<QString> SettingsFile::readString(const char* section, const char* key,
-                                                const QString& fallback) const {
-    if (!readable_) return std::nullopt;
-    const char* text = ini_->data.GetValue(section, key, nullptr);
-    return text ? QString::fromUtf8(text) : fallback;
+int SettingsFile::readInteger(const char* section, const char* key, int fallback) const {
+    return StrToInt(readString(section, key, QString())).value_or(fallback);
 }
 
 bool SettingsFile::writeInteger(const char* section, const char* key, int value) {
@@ -80,38 +336,76 @@ bool SettingsFile::writeInteger(const char* section, const char* key, int value)
 }
 
 bool SettingsFile::writeString(const char* section, const char* key, const QString& value) {
-    // A file we could not read is never replaced by the few keys we know.
-    if (!readable_) {
-        reportWriteFailure();
-        return false;
-    }
-    ini_->data.SetValue(section, key, value.toUtf8().constData());
+    const QString s = QString::fromUtf8(section), k = QString::fromUtf8(key);
+    auto it = std::find_if(session_.begin(), session_.end(),
+                           [&](const Setting& set) { return set.section == s && set.key == k; });
+    if (it != session_.end())
+        it->value = value;
+    else
+        session_.append({s, k, value});
     return save();
 }
 
 bool SettingsFile::save() {
-    std::string text;
-    const QFileInfo info(path_);
-    bool ok = ini_->data.Save(text, false) >= 0 && QDir().mkpath(info.absolutePath()) &&
-              (!info.exists() || info.isWritable());
-    if (ok) {
-        QSaveFile file(path_);
-        ok = file.open(QIODevice::WriteOnly) &&
-             file.write(text.data(), qint64(text.size())) == qint64(text.size()) && file.commit();
+    // The file as it is now: someone may have edited it since it was read.
+    Loaded disk = load(path_);
+    const bool keepBad = disk.state == Loaded::Bad;
+    bool ok = !keepBad || disk.replaceable;
+    SettingsText text = keepBad ? SettingsText() : std::move(disk.text);
+    for (const Setting& set : session_)
+        text.set(set.section, set.key, set.value);
+    const QByteArray bytes = text.bytes();
+    if (ok && (disk.state != Loaded::Good || bytes != disk.bytes)) {
+        const QFileInfo info(path_);
+        // A file made read-only is left alone, though the folder would let it be replaced.
+        ok = QDir().mkpath(info.absolutePath()) && (!info.exists() || info.isWritable());
+        // What could not be read is kept beside the new file for whoever wants to look at it.
+        if (ok && keepBad) {
+            QFile::remove(badPath());
+            ok = QFile::rename(path_, badPath());
+        }
+        if (ok) {
+            QSaveFile file(path_);
+            ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
+                 file.commit();
+            if (!ok && keepBad) QFile::rename(badPath(), path_);
+        }
     }
     if (!ok) {
         reportWriteFailure();
         return false;
     }
     writeFailureReported_ = false;
+    *text_ = std::move(text);
+    readable_ = true;
+    reportedProblem_.clear();
     return true;
+}
+
+void SettingsFile::reportUnreadable(const QString& reason, bool replaceable) {
+    if (!messages_ || reportedProblem_ == reason) return;
+    reportedProblem_ = reason;
+    QString text = QStringLiteral("Файл настроек не прочитан:\n%1\n(%2).\n"
+                                  "Программа работает с настройками по умолчанию.")
+                       .arg(native(path_), reason);
+    if (replaceable) {
+        text += QStringLiteral("\nФайл останется как есть, пока не изменится одна из настроек; "
+                               "тогда он будет сохранён под именем %1, а на его месте записан "
+                               "новый.")
+                    .arg(QFileInfo(badPath()).fileName());
+    } else {
+        // Said here once; the failed saves that follow add nothing to it.
+        text += QStringLiteral("\nИзменения настроек будут действовать до выхода из программы.");
+        writeFailureReported_ = true;
+    }
+    messages_->plain(text);
 }
 
 void SettingsFile::reportWriteFailure() {
     if (writeFailureReported_ || !messages_) return;
     writeFailureReported_ = true;
-    messages_->plain(QStringLiteral("Не удалось сохранить настройки в файл\n%1")
-                         .arg(QDir::toNativeSeparators(path_)));
+    messages_->plain(
+        QStringLiteral("Не удалось сохранить настройки в файл\n%1").arg(native(path_)));
 }
 
 } // namespace tarvik

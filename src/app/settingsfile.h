@@ -1,14 +1,25 @@
-// The program's settings file: a plain UTF-8 INI text ("[Соединение]", "Порт=3"), read afresh
-// each time a setting is needed and saved at once, atomically, each time one changes.
+// The program's settings file: an INI text ("[Соединение]", "Порт=3"), read afresh each time a
+// setting is needed and saved at once, atomically, each time one changes.
+//
+// While the program runs its own choices are the truth: a value set during the run is what the
+// program reads back, whatever the file says or whether it could be saved. The file only
+// remembers them for the next start.
+//
+// The file is edited line by line: a save changes only the lines of the keys the program
+// writes (or adds them), and every other line (comments, blank lines, other sections, lines
+// that are not "key=value") stays as it was. A file written on Windows is Windows-1251 text;
+// it is read as such and saved as UTF-8.
 #pragma once
 
+#include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <memory>
-#include <optional>
 
 namespace tarvik {
 
 class Messages;
+class SettingsText;
 
 class SettingsFile {
 public:
@@ -25,41 +36,55 @@ public:
     // A file bigger than this is not a settings file of ours.
     static constexpr qint64 MaxSize = 1 << 20;
 
-    // messages, when given, receives the report of a file that cannot be written.
+    // messages, when given, receives the reports of a file that cannot be read or written.
     SettingsFile(QString path, Messages* messages);
     ~SettingsFile();
     SettingsFile(const SettingsFile&) = delete;
     SettingsFile& operator=(const SettingsFile&) = delete;
 
     const QString& path() const { return path_; }
+    // Where a file that could not be read is kept when a good one is saved in its place.
+    QString badPath() const { return path_ + QStringLiteral(".bad"); }
 
     // Reads the file as it is on disk now. A missing file is an empty one. False when the file
-    // exists but cannot be read or is not a text of ours (not UTF-8, too big, not a file):
-    // every read then fails and nothing is written over it.
+    // exists but cannot be read or is not a settings text (a folder, binary data, no line of the
+    // form "[Section]" or "key=value"): its keys then take their defaults, and that is reported
+    // once, with the path and the reason, until the file reads again. Such a file is left as it
+    // is until a setting changes; then it is renamed to badPath() and a good file written.
     bool open();
     bool readable() const { return readable_; }
 
-    // The value of a key: `fallback` when the key is absent or not a whole number; nothing when
-    // the file could not be read.
-    std::optional<int> readInteger(const char* section, const char* key, int fallback) const;
-    std::optional<QString> readString(const char* section, const char* key,
-                                      const QString& fallback) const;
+    // The value of a key: the one set during this run if any, else the file's, else `fallback`
+    // (also when the text is not a whole number).
+    int readInteger(const char* section, const char* key, int fallback) const;
+    QString readString(const char* section, const char* key, const QString& fallback) const;
 
-    // Sets a key and saves the file (a temporary file in the same folder, then renamed over the
-    // old one). A failure is reported once, with the path, until a save succeeds again.
+    // Sets a key for the rest of the run and saves every key set so far into the file as it is
+    // on disk now (a temporary file in the same folder, then renamed over the old one). A
+    // failure is reported once, with the path, until a save succeeds again.
     bool writeInteger(const char* section, const char* key, int value);
     bool writeString(const char* section, const char* key, const QString& value);
 
 private:
+    struct Setting {
+        QString section, key, value;
+    };
+
     bool save();
+    void reportUnreadable(const QString& reason, bool replaceable);
     void reportWriteFailure();
 
-    struct Ini;
     QString path_;
     Messages* messages_;
-    std::unique_ptr<Ini> ini_;
+    std::unique_ptr<SettingsText> text_; // the file as last read
+    QList<Setting> session_;
     bool readable_ = true;
+    QString reportedProblem_;
     bool writeFailureReported_ = false;
 };
+
+// Windows-1251 bytes (the Cyrillic code page of Windows) as text; every byte has a character,
+// so the text converts back to the same bytes.
+QString FromWindows1251(QByteArrayView bytes);
 
 } // namespace tarvik

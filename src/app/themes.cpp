@@ -125,10 +125,8 @@ QString ApplyTheme(const QString& themeName) {
 
 void TForm1::LoadSkin() {
     settings_.open();
-    const QString name =
-        settings_.readString(SettingsFile::Skins, SettingsFile::SkinName, DefaultThemeName)
-            .value_or(DefaultThemeName);
-    currentSkin_ = ApplyTheme(name);
+    currentSkin_ = ApplyTheme(
+        settings_.readString(SettingsFile::Skins, SettingsFile::SkinName, DefaultThemeName));
 }
 
 void TForm1::ChangeSkin(const QString& name) {

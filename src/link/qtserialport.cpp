@@ -39,18 +39,21 @@ QString QtSerialPort::deviceName() const {
 }
 
 bool QtSerialPort::ensureOpen() {
+    // A port lost while open is reported as lost for as long as its device stays away.
+    const bool lost = problem_ == Problem::Lost;
     if (port_.isOpen()) {
-        if (problem_ != Problem::Lost) return true;
-        port_.close(); // lost: try it afresh
+        if (!lost) return true;
+        port_.close(); // try it afresh
     }
     const QString device = deviceName();
     if (device.isEmpty()) {
-        problem_ = Problem::NoPort;
+        problem_ = lost ? Problem::Lost : Problem::NoPort;
         return false;
     }
     port_.setPortName(device);
     if (!port_.open(QIODevice::ReadWrite)) {
         problem_ = problemOfFailedOpen(device);
+        if (lost && problem_ == Problem::NoDevice) problem_ = Problem::Lost;
         return false;
     }
     if (!applySettings()) {

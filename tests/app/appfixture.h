@@ -45,10 +45,11 @@ struct AppFixture {
         QFile f(iniPath);
         if (f.open(QIODevice::WriteOnly)) f.write(text);
     }
-    QByteArray ini() const {
-        QFile f(iniPath);
+    static QByteArray fileBytes(const QString& path) {
+        QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    QByteArray ini() const { return fileBytes(iniPath); }
     QString iniText() const { return QString::fromUtf8(ini()); }
 
     TForm1& start() {

@@ -92,6 +92,27 @@ private slots:
         QTEST(f->messages.texts(), "messagesAtNextStart");
     }
 
+    // A stored value out of range is said again at every change to the Modbus pages, as the
+    // file keeps it, until the user chooses one: the choice is then what the pages use.
+    void invalidStoredSpeedUntilChosen() {
+        f->writeIni("[Соединение]\nСкорость=250000\n");
+        f->start();
+        const QString invalid = QStringLiteral("Ошибочная скорость порта: 250000");
+        QCOMPARE(f->messages.texts(), QStringList{invalid});
+        f->choosePage(1);
+        f->choosePage(3);
+        f->choosePage(0);
+        QCOMPARE(f->messages.texts(), QStringList(3, invalid));
+
+        f->messages.clear();
+        f->form->ComboBoxBaud1->setCurrentText(QStringLiteral("19200"));
+        f->choosePage(1);
+        f->choosePage(0);
+        QCOMPARE(f->messages.texts(), QStringList());
+        QCOMPARE(f->port.baudRate(), 19200);
+        QVERIFY(f->iniText().contains(QStringLiteral("Скорость=19200")));
+    }
+
     // The stored parity holds on the Modbus pages only; the external devices and the
     // information channel always run at 9600 baud without parity.
     void parityFollowsThePage() {
@@ -329,6 +350,52 @@ private slots:
         f->form->measurePage()->BitBtnStartClick();
         QCOMPARE(f->port.written.size(), 1);
         QVERIFY(f->form->link().awaitingReply());
+    }
+
+    // The left panel of the status bar says what keeps the port from working when a send is
+    // refused or the flush on the way into the information channel fails, and goes back to the
+    // device alone when a request goes out again. The message box stays the program's own.
+    void portStatus_data() {
+        QTest::addColumn<int>("problem");
+        QTest::addColumn<bool>("listening");
+        QTest::addColumn<QString>("text");
+        using P = SerialPort::Problem;
+        QTest::newRow("no such device")
+            << int(P::NoDevice) << false << "Comm1: /dev/fake1 — устройство не найдено";
+        QTest::newRow("no permission") << int(P::NoPermission) << false
+                                       << "Comm1: /dev/fake1 — нет доступа (нужна группа dialout)";
+        QTest::newRow("busy") << int(P::Busy) << false
+                              << "Comm1: /dev/fake1 — занят другой программой";
+        QTest::newRow("busy, on the information channel")
+            << int(P::Busy) << true << "Comm1: /dev/fake1 — занят другой программой";
+        QTest::newRow("lost") << int(P::Lost) << false
+                              << "Comm1: /dev/fake1 — устройство отключено";
+        QTest::newRow("lost, on the information channel")
+            << int(P::Lost) << true << "Comm1: /dev/fake1 — устройство отключено";
+        QTest::newRow("other") << int(P::Other) << false << "Comm1: /dev/fake1 — не открывается";
+        QTest::newRow("nothing the number stands for")
+            << int(P::NoPort) << false << "Comm1: устройство не найдено";
+    }
+
+    void portStatus() {
+        QFETCH(int, problem);
+        QFETCH(bool, listening);
+        f->start();
+        QCOMPARE(f->form->StatusBarPanel0->text(), QStringLiteral("Comm1: /dev/fake1"));
+        f->port.unusable = true;
+        f->port.problemWhenUnusable = SerialPort::Problem(problem);
+        if (listening)
+            f->choosePage(3);
+        else
+            f->form->measurePage()->BitBtnStartClick();
+        QTEST(f->form->StatusBarPanel0->text(), "text");
+        QTEST(f->form->ComboBoxPort1->toolTip(), "text");
+        QCOMPARE(f->messages.texts(), QStringList{"Ошибка при чтении номера порта: COM 1"});
+
+        f->port.unusable = false;
+        f->form->measurePage()->BitBtnStartClick();
+        QCOMPARE(f->port.written.size(), 1);
+        QCOMPARE(f->form->StatusBarPanel0->text(), QStringLiteral("Comm1: /dev/fake1"));
     }
 
     void portFailsWhileListening() {

@@ -1,18 +1,46 @@
-// The settings file as a file: plain UTF-8 text, files that cannot be read or written, and
-// the device a port number stands for.
+// The settings file as a file: what a save keeps and changes, files written on Windows, files
+// that cannot be read or written, and the device a port number stands for.
 #include "appfixture.h"
 
 #include "portresolver.h"
 #include "settingsfile.h"
 
 #include <QDir>
+#include <QScopeGuard>
+#include <QStringDecoder>
 #include <QTest>
 
+#include <unistd.h>
+
 namespace tarvik {
+
+namespace {
+
+// The names as a settings file written on Windows holds them, in Windows-1251.
+const QByteArray CpConnection("\xD1\xEE\xE5\xE4\xE8\xED\xE5\xED\xE8\xE5"); // Соединение
+const QByteArray CpPort("\xCF\xEE\xF0\xF2");                               // Порт
+const QByteArray CpSpeed("\xD1\xEA\xEE\xF0\xEE\xF1\xF2\xFC");              // Скорость
+const QByteArray CpSkins("\xD1\xEA\xE8\xED\xFB");                          // Скины
+const QByteArray CpPorts("\xCF\xEE\xF0\xF2\xFB");                          // Порты
+const QByteArray CpSettings("\xED\xE0\xF1\xF2\xF0\xEE\xE9\xEA\xE8");       // настройки
+
+QByteArray utf8(const char* text) {
+    return QByteArray(text);
+}
+
+// Root may write where the permissions say no: those cases cannot be made for it.
+bool root() {
+    return ::geteuid() == 0;
+}
+
+} // namespace
 
 class SettingsFileTest : public QObject {
     Q_OBJECT
     std::unique_ptr<AppFixture> f;
+
+    void choosePort3() const { f->form->ComboBoxPort1->setCurrentText(QStringLiteral("Comm3")); }
+    QStringList filesInFolder() const { return QDir(f->dir.path()).entryList(QDir::Files); }
 
 private slots:
     void init() { f = std::make_unique<AppFixture>(); }
@@ -21,87 +49,235 @@ private slots:
     void fileIsPlainUtf8Text() {
         f->writeIni("; written by hand\n[Другое]\nКлюч=значение\n");
         f->start();
-        f->form->ComboBoxPort1->setCurrentText(QStringLiteral("Comm3"));
+        choosePort3();
         f->form->ComboBoxBaud1->setCurrentText(QStringLiteral("19200"));
         f->form->ChangeSkin(QStringLiteral("Wood (internal)"));
-        const QByteArray bytes = f->ini();
-        QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
-        QVERIFY(!bytes.contains("%U"));
-        const QString text = QString::fromUtf8(bytes);
-        QVERIFY2(text.contains(QStringLiteral("[Соединение]\nПорт=3\nСкорость=19200\n")),
-                 qPrintable(text));
-        QVERIFY(text.contains(QStringLiteral("[Скины]\nSkinName=Wood (internal)\n")));
-        // What the program does not know stays in the file.
-        QVERIFY(text.contains(QStringLiteral("; written by hand")));
-        QVERIFY(text.contains(QStringLiteral("[Другое]\nКлюч=значение\n")));
+        QCOMPARE(f->iniText(), QStringLiteral("; written by hand\n[Другое]\nКлюч=значение\n\n"
+                                              "[Соединение]\nПорт=3\nСкорость=19200\n\n"
+                                              "[Скины]\nSkinName=Wood (internal)\n"));
         // No temporary file is left beside it.
-        QCOMPARE(QDir(f->dir.path()).entryList(QDir::Files), QStringList{"Tarvik.ini"});
+        QCOMPARE(filesInFolder(), QStringList{"Tarvik.ini"});
     }
 
-    // A file the program cannot read: the port messages, the defaults, and the file is never
-    // replaced by the few keys the program knows.
+    // What a file gives at start, and its bytes after Comm3 is chosen: only the port's line
+    // changes (or is added); lines from Windows come back as UTF-8.
+    void portChangeKeepsTheRestOfTheFile_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<int>("speed");
+        QTest::addColumn<QString>("skin");
+        QTest::addColumn<QByteArray>("after");
+
+        const QByteArray handWritten = "; Tarvik\n\n[Скины]\nSkinName=Wood (internal)\n\n"
+                                       "[Соединение]\n# the adapter\nСкорость = 19200\n"
+                                       "Порт = 4  \nНеизвестный=ключ\n\n[Другое]\na=b\n";
+        QByteArray changed = handWritten;
+        changed.replace("Порт = 4  ", "Порт = 3  ");
+        QTest::newRow("comments, blanks, key order, other sections, unknown keys")
+            << handWritten << 4 << 19200 << "Wood (internal)" << changed;
+
+        QTest::newRow("lines the reader cannot use")
+            << utf8("[Соединение\nПорт=9\n[Соединение]\nключ без знака\nПорт=4\n=без ключа\n") << 4
+            << 9600 << "Neutral (internal)"
+            << utf8("[Соединение\nПорт=9\n[Соединение]\nключ без знака\nПорт=3\n=без ключа\n");
+
+        QTest::newRow("Windows-1251 with Windows line ends")
+            << "[" + CpConnection + "]\r\n" + CpPort + "=4\r\n" + CpSpeed + "=19200\r\n\r\n[" +
+                   CpSkins + "]\r\nSkinName=Wood (internal)\r\n; " + CpSettings + "\r\n"
+            << 4 << 19200 << "Wood (internal)"
+            << utf8("[Соединение]\r\nПорт=3\r\nСкорость=19200\r\n\r\n[Скины]\r\n"
+                    "SkinName=Wood (internal)\r\n; настройки\r\n");
+
+        // What the earlier version made of a file from Windows: its own section appended in
+        // UTF-8. The later section holds the choices made since, and wins.
+        QTest::newRow("Windows-1251 with a UTF-8 section appended")
+            << "[" + CpConnection + "]\r\n" + CpPort + "=4\r\n" + CpSpeed + "=19200\r\n" +
+                   utf8("[Соединение]\nПорт=5\n")
+            << 5 << 19200 << "Neutral (internal)"
+            << utf8("[Соединение]\r\nПорт=4\r\nСкорость=19200\r\n[Соединение]\nПорт=3\n");
+
+        QTest::newRow("key added at the end of its section")
+            << utf8("[Соединение]\nСкорость=19200\n\n; the theme\n[Скины]\nSkinName=Wood\n") << 1
+            << 19200 << "Neutral (internal)"
+            << utf8("[Соединение]\nСкорость=19200\nПорт=3\n\n; the theme\n[Скины]\n"
+                    "SkinName=Wood\n");
+
+        QTest::newRow("section added, the file's line ends kept")
+            << utf8("[Скины]\r\nSkinName=Wood (internal)") << 1 << 9600 << "Wood (internal)"
+            << utf8("[Скины]\r\nSkinName=Wood (internal)\r\n\r\n[Соединение]\r\nПорт=3\r\n");
+
+        QTest::newRow("byte-order mark, names in other case")
+            << utf8("\xEF\xBB\xBF[соединение]\nпорт=4\n") << 4 << 9600 << "Neutral (internal)"
+            << utf8("\xEF\xBB\xBF[соединение]\nпорт=3\n");
+    }
+
+    void portChangeKeepsTheRestOfTheFile() {
+        QFETCH(QByteArray, before);
+        f->writeIni(before);
+        f->start();
+        QTEST(f->port.portNumber(), "port");
+        QTEST(f->port.baudRate(), "speed");
+        QTEST(f->form->currentSkin(), "skin");
+        choosePort3();
+        QTEST(f->ini(), "after");
+        QCOMPARE(f->messages.texts(), QStringList());
+        // And it reads back.
+        f->start();
+        QCOMPARE(f->port.portNumber(), 3);
+        QTEST(f->port.baudRate(), "speed");
+    }
+
+    // A file the program cannot read: one message naming it and the reason, the defaults, every
+    // page usable, and the file left alone until a setting changes; then it is kept as
+    // Tarvik.ini.bad and a good file takes its place.
     void unreadableFile_data() {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("a folder in its place") << "folder";
-        QTest::newRow("binary garbage") << "garbage";
-        QTest::newRow("far too big") << "big";
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("a folder in its place")
+            << "folder" << QByteArray() << "на его месте папка" << false;
+        QTest::newRow("binary") << "file" << QByteArray::fromHex("fffe00d8ff5b0a3d3d3d00c0c1")
+                                << "двоичные данные" << true;
+        QTest::newRow("binary without zero bytes, with settings-like lines")
+            << "file" << QByteArray("\x89PNG\r\n\x1a\n[Соединение]\nПорт=7\n\x01\x02=\x03\n")
+            << "двоичные данные" << true;
+        QTest::newRow("garbage text")
+            << "file" << utf8("Это не файл настроек.\nА просто текст,\n[без скобки\n")
+            << "нет ни одной строки вида [Раздел] или Ключ=Значение" << true;
+        QTest::newRow("far too big")
+            << "file"
+            << "[Соединение]\nПорт=3\n" + QByteArray(SettingsFile::MaxSize, ';') << "больше 1 МБ"
+            << true;
+        QTest::newRow("no permission to read")
+            << "unreadable" << utf8("[Соединение]\nПорт=3\n") << "нет права на чтение" << false;
     }
 
     void unreadableFile() {
         QFETCH(QString, kind);
-        QByteArray content;
+        QFETCH(QByteArray, content);
+        QFETCH(bool, replaced);
         if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(f->iniPath));
         } else {
-            if (kind == QLatin1String("garbage"))
-                content = QByteArray::fromHex("fffe00d8ff5b0a3d3d3d00c0c1");
-            else
-                content = "[Соединение]\nПорт=3\n" + QByteArray(SettingsFile::MaxSize, ';');
             f->writeIni(content);
         }
+        if (kind == QLatin1String("unreadable")) {
+            if (root()) QSKIP("root reads any file");
+            QVERIFY(QFile::setPermissions(f->iniPath, QFile::Permissions()));
+        }
+        const auto restore = qScopeGuard(
+            [&] { QFile::setPermissions(f->iniPath, QFile::ReadOwner | QFile::WriteOwner); });
+
         f->start();
-        const QStringList readErrors{"Ошибка при чтении номера порта: COM 1",
-                                     "Ошибка при чтении скорости порта: COM 1",
-                                     "Ошибка при чтении паритета порта: COM 1"};
-        QCOMPARE(f->messages.texts(), readErrors);
+        QCOMPARE(f->messages.entries.size(), 1);
+        const QString message = f->messages.texts().first();
+        QVERIFY2(message.contains(QDir::toNativeSeparators(f->iniPath)), qPrintable(message));
+        QFETCH(QString, reason);
+        QVERIFY2(message.contains(reason), qPrintable(message));
+        QCOMPARE(message.contains(QStringLiteral("Tarvik.ini.bad")), replaced);
         QCOMPARE(f->port.portNumber(), 1);
         QCOMPARE(f->port.baudRate(), 9600);
         QCOMPARE(f->port.parity(), SerialPort::Parity::None);
         QCOMPARE(f->form->currentSkin(), QStringLiteral("Neutral (internal)"));
 
-        // Choices still work for this run; the file is left alone, and that is said once.
-        f->messages.clear();
-        f->form->ComboBoxPort3->setCurrentText(QStringLiteral("Comm3"));
-        f->form->ComboBoxBaud2->setCurrentText(QStringLiteral("2400"));
-        f->form->ChangeSkin(QStringLiteral("Golden (internal)"));
-        QCOMPARE(f->port.portNumber(), 3);
-        QCOMPARE(f->port.baudRate(), 2400);
-        QCOMPARE(f->form->currentSkin(), QStringLiteral("Golden (internal)"));
+        // Every page works, the information channel too, and nothing more is said.
+        for (int page : {1, 2, 3}) {
+            f->choosePage(page);
+            QCOMPARE(f->form->PageControl1->currentIndex(), page);
+        }
+        QVERIFY(f->form->link().infoChanMode());
+        f->choosePage(0);
         QCOMPARE(f->messages.entries.size(), 1);
-        QVERIFY(f->messages.texts().first().contains(QDir::toNativeSeparators(f->iniPath)));
-        if (kind != QLatin1String("folder")) QCOMPARE(f->ini(), content);
+        if (kind == QLatin1String("file")) QCOMPARE(f->ini(), content);
+        if (kind == QLatin1String("unreadable"))
+            QCOMPARE(QFileInfo(f->iniPath).size(), content.size());
+
+        // A choice holds for the run whether or not the file can be replaced.
+        choosePort3();
+        f->choosePage(1);
+        QCOMPARE(f->port.portNumber(), 3);
+        QCOMPARE(f->portComboTexts(), QStringList(5, QStringLiteral("Comm3")));
+        QCOMPARE(f->messages.entries.size(), 1);
+        if (!replaced) {
+            if (kind == QLatin1String("folder")) QVERIFY(QFileInfo(f->iniPath).isDir());
+            QVERIFY(!QFile::exists(f->iniPath + QStringLiteral(".bad")));
+            return;
+        }
+        QCOMPARE(f->ini(), utf8("[Соединение]\nПорт=3\n"));
+        QCOMPARE(AppFixture::fileBytes(f->iniPath + QStringLiteral(".bad")), content);
+        QCOMPARE(filesInFolder(), (QStringList{"Tarvik.ini", "Tarvik.ini.bad"}));
+        f->start();
+        QCOMPARE(f->port.portNumber(), 3);
+        QCOMPARE(f->messages.entries.size(), 1);
     }
 
-    // The folder cannot take the file: the program starts with the defaults, and the failure to
-    // save is reported once, not at every change.
-    void unwritableFileReportedOnce() {
-        QFile blocker(f->dir.filePath(QStringLiteral("notafolder")));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        f->iniPath = f->dir.filePath(QStringLiteral("notafolder/Tarvik.ini"));
+    // A file that cannot be saved: the failure is said once, and the choices made hold for the
+    // run, across page changes that read the file again.
+    void unwritableFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("storedPort");
+        QTest::newRow("a file where its folder should be") << "under a file" << 1;
+        QTest::newRow("read-only file") << "read-only file" << 2;
+        QTest::newRow("read-only folder") << "read-only folder" << 2;
+    }
+
+    void unwritableFile() {
+        QFETCH(QString, kind);
+        const QByteArray content = "[Соединение]\nПорт=2\n";
+        QString locked;
+        if (kind == QLatin1String("under a file")) {
+            QFile blocker(f->dir.filePath(QStringLiteral("notafolder")));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            f->iniPath = blocker.fileName() + QStringLiteral("/Tarvik.ini");
+        } else {
+            if (root()) QSKIP("root writes where the permissions say no");
+            QVERIFY(QDir(f->dir.path()).mkdir(QStringLiteral("ro")));
+            f->iniPath = f->dir.filePath(QStringLiteral("ro/Tarvik.ini"));
+            f->writeIni(content);
+            locked =
+                kind == QLatin1String("read-only file") ? f->iniPath : QFileInfo(f->iniPath).path();
+            QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+        }
+        const auto restore = qScopeGuard([&] {
+            if (!locked.isEmpty())
+                QFile::setPermissions(locked,
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+
         f->start();
         QCOMPARE(f->messages.texts(), QStringList());
+        QTEST(f->port.portNumber(), "storedPort");
 
-        f->form->ComboBoxPort1->setCurrentText(QStringLiteral("Comm3"));
+        choosePort3();
         f->form->ComboBoxBaud1->setCurrentText(QStringLiteral("4800"));
-        f->form->ComboBoxPort5->setCurrentText(QStringLiteral("Comm4"));
         f->form->ChangeSkin(QStringLiteral("BlueIce (internal)"));
         QCOMPARE(f->messages.entries.size(), 1);
         QCOMPARE(f->messages.entries.first().kind, RecordingMessages::Entry::Plain);
         QVERIFY(f->messages.texts().first().contains(QDir::toNativeSeparators(f->iniPath)));
-        QCOMPARE(f->port.portNumber(), 4);
+
+        for (int page : {1, 3, 2, 0}) {
+            f->choosePage(page);
+            QCOMPARE(f->port.portNumber(), 3);
+        }
         QCOMPARE(f->port.baudRate(), 4800);
-        QCOMPARE(f->portComboTexts(), QStringList(5, QStringLiteral("Comm4")));
+        QCOMPARE(f->portComboTexts(), QStringList(5, QStringLiteral("Comm3")));
+        QCOMPARE(f->baudComboTexts(), QStringList(3, QStringLiteral("4800")));
+        QCOMPARE(f->messages.entries.size(), 1);
+        if (!locked.isEmpty()) QCOMPARE(f->ini(), content);
+    }
+
+    // The table of the code page against Qt's own where Qt has one (built with ICU).
+    void windows1251MatchesQt() {
+        QStringDecoder qt("windows-1251");
+        if (!qt.isValid()) QSKIP("this Qt has no Windows-1251 decoder");
+        QByteArray all(256, '\0');
+        for (int b = 0; b < 256; ++b)
+            all[b] = char(b);
+        const QString expected = qt.decode(all);
+        const QString actual = FromWindows1251(all);
+        for (int b = 0; b < 256; ++b)
+            QVERIFY2(actual.at(b) == expected.at(b), qPrintable(QString::number(b, 16)));
     }
 
     void orderSerialDevices_data() {
@@ -127,9 +303,14 @@ private slots:
         QTest::addColumn<QString>("device");
         const QByteArray mapped = "[Порты]\nComm2=/dev/rs485\nComm3=  \n";
         QTest::newRow("mapped") << mapped << 2 << "/dev/rs485";
+        QTest::newRow("mapped in a file from Windows")
+            << "[" + CpPorts + "]\r\nComm2 = /dev/rs485\r\n"
+            << 2 << "/dev/rs485";
         QTest::newRow("empty entry: the ports present") << mapped << 3 << "/dev/ttyS0";
         QTest::newRow("not mapped: the n-th present") << mapped << 1 << "/dev/ttyUSB0";
         QTest::newRow("no file") << QByteArray() << 2 << "/dev/ttyACM0";
+        QTest::newRow("unreadable file: the ports present")
+            << QByteArray("[Порты]\nComm2=/dev/rs485\n\x01") << 2 << "/dev/ttyACM0";
         QTest::newRow("beyond the ports present") << QByteArray() << 5 << "";
         QTest::newRow("no port") << mapped << 0 << "";
     }
