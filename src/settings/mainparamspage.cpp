@@ -29,8 +29,12 @@ QGroupBox* WriteGroup(const QString& caption, QWidget* value, QPushButton* write
     auto* row = new QHBoxLayout(box);
     value->setParent(box);
     write->setParent(box);
-    row->addWidget(value, 1);
+    // A list takes the width; an edit keeps its own and the button follows it.
+    const bool fixedWidth = value->maximumWidth() < QWIDGETSIZE_MAX;
+    row->addWidget(value, fixedWidth ? 0 : 1);
+    if (fixedWidth) row->addSpacing(12);
     row->addWidget(write);
+    if (fixedWidth) row->addStretch(1);
     return box;
 }
 
