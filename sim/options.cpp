@@ -112,6 +112,16 @@ const std::vector<OptionRow>& optionTable() {
          "Program version, register 512 (default 17); the packets carry its low byte.",
          number(0, 65535,
                 [](SimOptions& o, int n) { o.device.programVersion = std::uint16_t(n); })},
+        {{"clock-offset"},
+         "S",
+         "Seconds the device's clock is ahead of the PC's (negative: behind; "
+         "default 0).",
+         number(-Big * 100, Big * 100, [](SimOptions& o, int n) { o.device.clockOffset = n; })},
+        {{"history"},
+         "H",
+         "Hours, 0 to 168, between the last clearing of the energy and the start "
+         "(default 3): the counters and profiles hold what the device measured since.",
+         number(0, 168, [](SimOptions& o, int n) { o.device.historyHours = n; })},
         {{"outputs-4-20"},
          "",
          "Current outputs built for 4..20 mA instead of -5..+5 mA: registers 530 "
@@ -260,7 +270,9 @@ The device (addresses as the requests carry them; from 512 on two units a regist
                device number parts (0..9999 each), 524 and 542 speeds (written as index
                0..7, read as the rate, 115200 as 49664), 528 scheme (written 0 three-wire,
                1 four-wire; reads 1 for three-wire), 530 device version and current-output
-               variant (0..1), 540 mode of Rs485_2 (0..1), 546 current-B method (0..1;
+               variant (0..1), 540 mode of Rs485_2 (0 the information stream, 1
+               Modbus: with --info the stream stops and that terminal answers Modbus
+               requests instead, until 540 is 0 again), 546 current-B method (0..1;
                1 calculates Ib from Ia and Ic in the three-wire scheme)
   1024..1034   quantities of the three display lines (0..30)
   2816..2826   setpoints in percent, signed (-150..150)
@@ -281,6 +293,21 @@ The device (addresses as the requests carry them; from 512 on two units a regist
                10 % off the reading, or for a channel without a value, gets exception 3
   1920..1952   current outputs, 1920 + 12 x point + 4 x output: a read gives what an ammeter
                on the output shows; a written measured value corrects the output
+  0218h (536)  pulse output mode 0..4; 021Ah (538) clearing command: 0 clears the energy
+  0900h..090Ch clock: seconds, minutes, hours, day, month, year (2000..2099), day of the
+               week (1 Monday, read only); written with function 16 from 0900h (or 06), an
+               impossible date or time gets exception 3; the clock then runs from there
+  090Eh..091Ah date and time of the last clearing, the same seven registers
+  0A00h..0A0Ch energy since the clearing, floats: active +, active -, reactive +,
+               reactive - (Wh, varh); they grow with the measured total P and Q
+Function 20 in the device's layout (address, 14, 0C, file, first record, 8 x count, CRC)
+reads the profiles: file 0 of 3-minute, file 0Ah of 30-minute intervals; record 0 is the
+present interval, record k the k-th before. A reply holds 1..14 records of 18 bytes after
+five header bytes (byte 3 = 16 x count + 1): the mean active +, active -, reactive +,
+reactive - powers of the interval (floats) and a note word: low byte the interval's number
+in the hour (3 minutes) or day (30 minutes), FF for an interval without measurement
+("switched off": before the clearing, a gap, a clock set forward); high byte bit 0 summer
+time, bit 1 the whole interval measured.
 A value out of range gets exception 3, a read-only or missing register exception 2, a
 float write that starts inside a float exception 64, one that ends inside a float 67.
 Settings persist while the program runs.

@@ -65,7 +65,11 @@ void Transducer::addSettingsBlocks(const TransducerOptions& o) {
     };
     std::uint8_t acknowledged = o.address;
     parameters.written = [this, acknowledged](int index, int count) mutable {
-        if (index > AddressWord || index + count <= AddressWord) return;
+        const auto wrote = [&](int word) { return index <= word && word < index + count; };
+        if (wrote(ClearWord)) clearEnergy();
+        if (wrote(PulseModeWord))
+            tell(QStringLiteral("pulse output mode %1").arg(parameter(PulseModeWord)));
+        if (!wrote(AddressWord)) return;
         if (address() == acknowledged) return;
         acknowledged = address();
         tell(QStringLiteral("logical number %1").arg(acknowledged));

@@ -28,6 +28,17 @@ qsizetype writeMultipleLength(QByteArrayView head) {
     return head.size() < 7 ? 0 : 9 + byteAt(head, 6);
 }
 
+// Function 20 in the device's own layout: address, 14, 0C, file, first record, 8 x count,
+// CRC. Another byte count is taken as the standard layout's length, to be refused whole.
+qsizetype readFileLength(QByteArrayView head) {
+    if (head.size() < 3) return 0;
+    return byteAt(head, 2) == 0x0C ? 11 : 5 + byteAt(head, 2);
+}
+
+// The device sends at most this many profile records in one reply (its byte counts are bytes).
+constexpr int MaxFileRecords = 14;
+constexpr int FileRecordBytes = 18;
+
 bool hits(int number, int every) {
     return every > 0 && number % every == 0;
 }
@@ -40,6 +51,7 @@ const Slave::Function* Slave::function(std::uint8_t code) {
         {0x03, fixedEight, &Slave::readHolding},
         {0x06, fixedEight, &Slave::writeSingle},
         {0x10, writeMultipleLength, &Slave::writeMultiple},
+        {0x14, readFileLength, &Slave::readFile},
     };
     for (const Function& f : functions)
         if (f.code == code) return &f;
@@ -174,6 +186,30 @@ QByteArray Slave::writeMultiple(QByteArrayView frame) {
         values.push_back(wordAt(frame, 7 + 2 * k));
     if (const Exception e = registers_.write(wordAt(frame, 2), values)) return exception(0x10, e);
     QByteArray reply = frame.first(6).toByteArray();
+    appendCrc(reply);
+    return reply;
+}
+
+QByteArray Slave::readFile(QByteArrayView frame) {
+    if (frame.size() != 11) return exception(0x14, IllegalDataValue);
+    const int length = wordAt(frame, 7); // 8 registers a record, as the program asks
+    const int count = length / 8;
+    if (length % 8 != 0 || count < 1 || count > MaxFileRecords)
+        return exception(0x14, IllegalDataValue);
+    QByteArray records;
+    if (const Exception e = registers_.readFile(wordAt(frame, 3), wordAt(frame, 5), count, records))
+        return exception(0x14, e);
+    if (records.size() != count * FileRecordBytes) return exception(0x14, SlaveDeviceFailure);
+    // The header counts the record length the request gave (8 registers, the standard's
+    // 1 + 2 x length for the file and one more byte for the reference type); the records
+    // follow with their ninth register, the note word: 18 bytes each.
+    QByteArray reply;
+    reply.append(static_cast<char>(options_.address));
+    reply.append('\x14');
+    reply.append(static_cast<char>(2 * length + 2));
+    reply.append(static_cast<char>(2 * length + 1));
+    reply.append('\x06');
+    reply.append(records);
     appendCrc(reply);
     return reply;
 }

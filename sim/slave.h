@@ -92,6 +92,7 @@ private:
     QByteArray readHolding(QByteArrayView frame);
     QByteArray writeSingle(QByteArrayView frame);
     QByteArray writeMultiple(QByteArrayView frame);
+    QByteArray readFile(QByteArrayView frame);
     QByteArray exception(std::uint8_t function, Exception code) const;
 
     SlaveOptions options_;

@@ -32,8 +32,10 @@ const float NoInformation = std::bit_cast<float>(0xFFFFFFFFu);
 } // namespace
 
 Transducer::Transducer(const TransducerOptions& options,
-                       std::function<Measurements(double)> network, std::function<double()> elapsed)
-    : network_(std::move(network)), elapsed_(std::move(elapsed)) {
+                       std::function<Measurements(double)> network, std::function<double()> elapsed,
+                       std::function<QDateTime()> pcClock)
+    : network_(std::move(network)), elapsed_(std::move(elapsed)), pcClock_(std::move(pcClock)),
+      clockOffset_(options.clockOffset) {
     RegisterBlock block;
     block.name = QStringLiteral("measurements");
     block.first = 0;
@@ -46,6 +48,37 @@ Transducer::Transducer(const TransducerOptions& options,
     map_.add(std::move(block));
     addSettingsBlocks(options);
     addCalibrationBlocks();
+    addClockAndEnergyBlocks();
+
+    // The device was cleared historyHours ago and has measured the same network since; that
+    // past is taken in steps of 10 s (a divisor of both profile intervals, and short against
+    // the network's drift), so that even a week of it is there at once.
+    constexpr int Step = 10;
+    const qint64 now = deviceTime();
+    const qint64 history = qint64(options.historyHours) * 3600;
+    clearedAt_ = now - history;
+    sampledUpTo_ = static_cast<qint64>(std::floor(elapsed_()));
+    for (qint64 s = Step - history; s <= 0; s += Step) {
+        const Measurements m = measuredAt(double(sampledUpTo_ + s));
+        meter_.add(now + s, m[P], m[Q], Step);
+    }
+}
+
+void Transducer::advanceEnergy() {
+    const qint64 upTo = static_cast<qint64>(std::floor(elapsed_()));
+    const qint64 now = deviceTime();
+    for (qint64 s = sampledUpTo_ + 1; s <= upTo; ++s) {
+        const Measurements m = measuredAt(double(s));
+        meter_.add(now - (upTo - s), m[P], m[Q]);
+    }
+    sampledUpTo_ = std::max(sampledUpTo_, upTo);
+}
+
+void Transducer::clearEnergy() {
+    advanceEnergy();
+    meter_.clear();
+    clearedAt_ = deviceTime();
+    tell(QStringLiteral("energy cleared"));
 }
 
 std::uint16_t Transducer::parameter(int word) const {
@@ -56,9 +89,9 @@ float Transducer::ratio(int k) const {
     return getFloat(ratios_->words, 2 * k);
 }
 
-Measurements Transducer::measurements() {
+Measurements Transducer::measuredAt(double seconds) {
     // The network at the terminals, seen through the transformers.
-    Measurements m = network_(elapsed_());
+    Measurements m = network_(seconds);
     calibration_.apply(m);
     const bool three = threeWire();
     if (three && parameter(CurrentMethodWord) == 1) {

@@ -4,10 +4,12 @@
 #pragma once
 
 #include "calibration.h"
+#include "energy.h"
 #include "infopacket.h"
 #include "measurements.h"
 #include "registermap.h"
 
+#include <QDateTime>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -27,6 +29,8 @@ struct TransducerOptions {
     float voltageSecondary = 100.0f;
     float currentPrimary = 5.0f;
     float currentSecondary = 5.0f;
+    qint64 clockOffset = 0; // seconds the device's clock is ahead of the PC's
+    int historyHours = 3;   // energy cleared this long before the start, measured since
 };
 
 // The device keeps the primary values of its transformers as its full scale, 1.3 x nominal.
@@ -62,8 +66,10 @@ class Transducer {
 public:
     // `network`: the network at the device's terminals `seconds` after the start; `elapsed`:
     // the seconds since the start, as the program's clock tells them.
+    // `pcClock`: the PC's local date and time, which the device's clock follows.
     Transducer(const TransducerOptions& options, std::function<Measurements(double)> network,
-               std::function<double()> elapsed);
+               std::function<double()> elapsed,
+               std::function<QDateTime()> pcClock = &QDateTime::currentDateTime);
     Transducer(const Transducer&) = delete;
     Transducer& operator=(const Transducer&) = delete;
 
@@ -72,6 +78,8 @@ public:
     std::uint8_t address() const { return std::uint8_t(parameter(AddressWord)); }
     bool threeWire() const { return parameter(SchemeWord) != 0; }
     std::uint16_t programVersion() const { return parameter(ProgramVersionWord); }
+    // 540: the second interface answers Modbus (1) instead of streaming packets (0).
+    bool secondPortModbus() const { return parameter(Mode2Word) == 1; }
     std::uint16_t parameter(int word) const;
     // The four transformer values as the device keeps them (primary values 1.3 x nominal).
     float ratio(int k) const;
@@ -81,7 +89,13 @@ public:
     int variant() const { return parameter(VariantWord); }
 
     // The 31 values of the measurement block now.
-    Measurements measurements();
+    Measurements measurements() { return measuredAt(elapsed_()); }
+    // The device's clock, as calendar seconds and as its local date and time.
+    qint64 deviceTime() const { return pcClock_().toSecsSinceEpoch() + clockOffset_; }
+    QDateTime deviceDateTime() const { return QDateTime::fromSecsSinceEpoch(deviceTime()); }
+    // Counts the energy up to now; the program calls it every second, reads call it too.
+    void advanceEnergy();
+    const EnergyMeter& energy() const { return meter_; }
 
     // The settings of the information-channel packets as the device is now: its address,
     // program version and scheme, and limits from the nominal transformer values unless the
@@ -97,6 +111,9 @@ public:
 private:
     void addSettingsBlocks(const TransducerOptions& options);
     void addCalibrationBlocks();
+    void addClockAndEnergyBlocks();
+    Measurements measuredAt(double seconds);
+    void clearEnergy();
     // What channel 0..8 of the calibration addresses reads now; nothing when the channel has
     // no value to calibrate (no signal, not in this scheme, calculated).
     std::optional<float> channelReading(int channel);
@@ -106,6 +123,12 @@ private:
 
     std::function<Measurements(double)> network_;
     std::function<double()> elapsed_;
+    std::function<QDateTime()> pcClock_;
+    qint64 clockOffset_ = 0;
+    EnergyMeter meter_;
+    qint64 sampledUpTo_ = 0; // the whole second of the program's clock measured last
+    qint64 clearedAt_ = 0;   // device time of the last clearing
+    qint64 newClock_ = 0;    // device time a clock write sets, between its check and storing
     RegisterMap map_;
     RegisterBlock* parameters_ = nullptr;
     RegisterBlock* ratios_ = nullptr;

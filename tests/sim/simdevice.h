@@ -7,6 +7,7 @@
 #include "transducer.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -35,9 +36,14 @@ inline QString hexOf(const QByteArray& frame) {
 }
 
 struct SimDevice {
+    // `pcStart`: the PC's clock at the start, local time (default 10 March 2026, 10:07:40).
     explicit SimDevice(const TransducerOptions& options = {}, SlaveOptions slaveOptions = {},
-                       Measurements (*network)(double) = numbered)
-        : device(options, network, [this] { return seconds; }),
+                       Measurements (*network)(double) = numbered,
+                       QDateTime pcStart = QDateTime(QDate(2026, 3, 10), QTime(10, 7, 40)))
+        : start(std::move(pcStart)),
+          device(
+              options, network, [this] { return seconds; },
+              [this] { return start.addMSecs(static_cast<qint64>(seconds * 1000)); }),
           slave(withAddress(slaveOptions, options.address), device.registers()) {
         device.addressChanged = [this](std::uint8_t a) { slave.setAddress(a); };
     }
@@ -69,7 +75,8 @@ struct SimDevice {
         return out;
     }
 
-    double seconds = 0;
+    double seconds = 0; // the program's clock
+    QDateTime start;    // the PC's clock at the start
     Transducer device;
     Slave slave;
 

@@ -193,6 +193,7 @@ private slots:
     void infoStreamAgreesWithModbus();
     void indicatorSharesTheModbusLine();
     void signalStopsAndRestartsTheStream();
+    void secondInterfaceSwitchesToModbus();
     void linksFollowTheTerminals();
 };
 
@@ -293,6 +294,14 @@ void TestSimInterop::mbpollReadsAndWritesSettings() {
     // A speed index out of range is refused.
     r = mbpoll(sim.modbus, {"-a", "9", "-r", "525"}, {"8"});
     QVERIFY2(r.exitCode != 0 && r.output.contains("Illegal data value"), qPrintable(r.output));
+
+    // The clock, 0900h on: seconds .. year, day of the week; it runs with the PC's.
+    r = mbpoll(sim.modbus, {"-a", "9", "-r", "2305", "-c", "7"});
+    v = values(r.output);
+    const QDate today = QDate::currentDate();
+    QVERIFY2(r.exitCode == 0 && v.value(2310) == today.year() && v.value(2309) == today.month() &&
+                 v.value(2311) >= 1 && v.value(2311) <= 7,
+             qPrintable(r.output));
 }
 
 void TestSimInterop::infoStreamAgreesWithModbus() {
@@ -358,6 +367,27 @@ void TestSimInterop::signalStopsAndRestartsTheStream() {
     // Packets follow each other without a gap, so a quiet half second means the stream stopped.
     QVERIFY(goesQuiet(fd, 500, 5000));
     sim.signal(SIGUSR1);
+    QCOMPARE(readPacket(fd, 3000).size(), InfoPacketLength);
+}
+
+void TestSimInterop::secondInterfaceSwitchesToModbus() {
+    Sim sim({"--info", "--address", "4"});
+    QVERIFY(sim.waitForPaths(true));
+    const int fd = ::open(qPrintable(sim.info), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    QCOMPARE(readPacket(fd, 3000).size(), InfoPacketLength);
+
+    // Rs485_2 set to "Modbus": the stream stops and the interface answers Modbus.
+    MbpollResult r = mbpoll(sim.modbus, {"-a", "4", "-r", "541"}, {"1"});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.output));
+    QVERIFY(goesQuiet(fd, 500, 5000));
+    r = mbpoll(sim.info, {"-a", "4", "-r", "513", "-c", "2"});
+    QVERIFY2(r.exitCode == 0 && values(r.output).value(514) == 31, qPrintable(r.output));
+
+    // Back to "Информ." through the interface itself: the stream returns.
+    r = mbpoll(sim.info, {"-a", "4", "-r", "541"}, {"0"});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.output));
     QCOMPARE(readPacket(fd, 3000).size(), InfoPacketLength);
 }
 

@@ -45,6 +45,8 @@ void TestSimOptions::defaults() {
     QCOMPARE(o.device.voltageSecondary, 100.0f);
     QCOMPARE(o.device.currentPrimary, 5.0f);
     QCOMPARE(o.device.currentSecondary, 5.0f);
+    QCOMPARE(o.device.clockOffset, qint64(0));
+    QCOMPARE(o.device.historyHours, 3);
     QVERIFY(o.packet.markers.empty());
 }
 
@@ -100,7 +102,11 @@ void TestSimOptions::everyOption() {
                                        "--device-number",
                                        "123456",
                                        "--outputs-4-20",
-                                       "--indicator-silent"});
+                                       "--indicator-silent",
+                                       "--clock-offset",
+                                       "-90",
+                                       "--history",
+                                       "24"});
     QVERIFY2(r.options, qPrintable(r.text));
     const SimOptions& o = *r.options;
     QCOMPARE(o.slave.address, std::uint8_t(7));
@@ -136,6 +142,8 @@ void TestSimOptions::everyOption() {
     QCOMPARE(o.device.deviceNumber, std::uint32_t(123456));
     QCOMPARE(o.device.outputsVariant, std::uint16_t(1));
     QVERIFY(o.indicator && o.indicatorSilent);
+    QCOMPARE(o.device.clockOffset, qint64(-90));
+    QCOMPARE(o.device.historyHours, 24);
 }
 
 void TestSimOptions::refused_data() {
@@ -155,6 +163,7 @@ void TestSimOptions::refused_data() {
     QTest::newRow("transformer zero") << QStringList{"--current-transformer", "0/5"};
     QTest::newRow("transformer too big") << QStringList{"--voltage-transformer", "800000/100"};
     QTest::newRow("device number 10^8") << QStringList{"--device-number", "100000000"};
+    QTest::newRow("history of 8 days") << QStringList{"--history", "192"};
 }
 
 void TestSimOptions::refused() {

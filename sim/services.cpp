@@ -1,0 +1,95 @@
+#include "services.h"
+
+#include <cstdio>
+
+namespace tarvik::sim {
+
+namespace {
+
+QString hex(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
+
+void logExchange(const QString& label, const Exchange& e) {
+    QString line = label + QStringLiteral("#%1 <- %2").arg(e.number).arg(hex(e.request));
+    if (e.dropped)
+        line += QStringLiteral("  (reply dropped)");
+    else if (e.reply.isEmpty())
+        line += QStringLiteral("  (no reply)");
+    else
+        line += QStringLiteral("\n%1#%2 -> %3%4%5")
+                    .arg(label)
+                    .arg(e.number)
+                    .arg(hex(e.reply), e.corrupted ? QStringLiteral("  (CRC inverted)") : QString(),
+                         e.garbage ? QStringLiteral("  (with garbage)") : QString());
+    std::fputs(qPrintable(line + '\n'), stderr);
+}
+
+} // namespace
+
+ModbusService::ModbusService(const SimOptions& options, PtyLine& line, Slave& slave,
+                             std::function<bool()> enabled, QString label)
+    : options_(options), line_(line), slave_(slave), enabled_(std::move(enabled)),
+      label_(std::move(label)) {
+    // The line is idle after 3.5 character times of silence; on a pseudo-terminal, where
+    // bytes come in bursts, some milliseconds more keep a master's write in one piece.
+    const int charMs = options.wireBaud > 0 ? 35000 / options.wireBaud + 1 : 0;
+    idle_.setSingleShot(true);
+    idle_.setInterval(std::max(20, charMs));
+    QObject::connect(&idle_, &QTimer::timeout, [this] { answer(slave_.lineIdle()); });
+    QObject::connect(&line_, &PtyLine::received, [this](const QByteArray& bytes) {
+        if (enabled_ && !enabled_()) return;
+        answer(slave_.receive(bytes));
+        if (slave_.hasPendingBytes())
+            idle_.start();
+        else
+            idle_.stop();
+    });
+}
+
+void ModbusService::answer(const std::vector<Exchange>& exchanges) {
+    for (const Exchange& e : exchanges) {
+        if (options_.verbose) logExchange(label_, e);
+        if (e.reply.isEmpty()) continue;
+        double pause = options_.delayMs;
+        if (options_.wireBaud > 0) // the request's own time on the line, then 3.5 characters
+            pause += (e.request.size() * 10 + 35) * 1000.0 / options_.wireBaud;
+        if (options_.splitMs < 0) {
+            line_.send(e.reply, pause);
+        } else {
+            const qsizetype half = e.reply.size() / 2;
+            line_.send(e.reply.first(half), pause);
+            line_.send(e.reply.sliced(half), options_.splitMs);
+        }
+    }
+}
+
+InfoService::InfoService(const SimOptions& options, PtyLine& line, Transducer& device)
+    : options_(options), line_(line), stream_(options.stream), device_(device) {
+    // Queued: the next packet is sent from the event loop, never from inside the line's
+    // own write.
+    QObject::connect(
+        &line_, &PtyLine::drained, &line_, [this] { next(); }, Qt::QueuedConnection);
+}
+
+void InfoService::toggle() {
+    on_ = !on_;
+    std::fprintf(stderr, "info stream %s\n", on_ ? "on" : "off");
+    if (on_)
+        next();
+    else
+        line_.dropQueued();
+}
+
+void InfoService::next() {
+    if (!on_ || device_.secondPortModbus() || !line_.idle()) return;
+    // Nobody reading: throw away what piled up, so a program that opens the line later
+    // gets the current packets, not old ones.
+    if (line_.unreadBytes() > 4 * InfoPacketLength) line_.dropUnread();
+    const int pause = stream_.pauseAfterLastPacket();
+    const InfoPacketSettings settings =
+        device_.streamSettings(options_.packet, options_.voltageLimit, options_.currentLimit);
+    line_.send(stream_.nextPacket(settings, device_.measurements()), pause);
+}
+
+} // namespace tarvik::sim
