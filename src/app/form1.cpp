@@ -56,6 +56,7 @@ TForm1::TForm1(SerialPort& port, Messages& messages, const QString& iniPath, QWi
     // shows it.
     form2_ = new TForm2(this);
     form2_->hide();
+    connectSettingsPage();
 }
 
 TForm1::~TForm1() {
@@ -114,7 +115,7 @@ void TForm1::buildFrame() {
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setDocumentMode(false);
     measurePage_ = new MeasurePage(*link_, decoder_, messages_, PageControl1);
-    settingsPage_ = new SettingsPage(*link_, messages_, PageControl1);
+    settingsPage_ = new SettingsPage(*link_, decoder_, messages_, PageControl1);
     extDevPage_ = new ExtDevPage(*link_, messages_, PageControl1);
     infoChanPage_ = new InfoChanPage(*link_, messages_, PageControl1);
     energyPage_ = new EnergyPage(*link_, messages_, PageControl1);
@@ -155,10 +156,7 @@ void TForm1::buildFrame() {
     StatusBar->addPermanentWidget(sProgressBarSchKp);
     setStatusBar(StatusBar);
 
-    // The window's own timers; their work comes with the settings chains, the scheme save and
-    // the clock page.
-    timerSetAuto_ = new Timer(this, 500, false);
-    timerSetAuto_->setObjectName(QStringLiteral("TimerSetAuto"));
+    // The window's own timers; their work comes with the scheme save and the clock page.
     timerClock_ = new Timer(this, 1000, true);
     timerClock_->setObjectName(QStringLiteral("TimerClock"));
     timerSaveMaxVal_ = new Timer(this, 100, false);
@@ -183,8 +181,9 @@ void TForm1::findLinkControls() {
 }
 
 void TForm1::connectHandlers() {
-    SerialPort& port = link_->port();
-    connect(&port, &SerialPort::dataAvailable, link_, &ModbusLink::ComPortTriggerAvail);
+    // The link listens to the port's data events itself (queued, so that they run while a box
+    // is open); a second, direct listener here would handle a reply inside the port's own signal,
+    // where the port raises no further event until the handler and its box are done.
     // Every timer of the window can be found by its name.
     if (infoChanPage_->TimerChanInfo().objectName().isEmpty())
         infoChanPage_->TimerChanInfo().setObjectName(QStringLiteral("TimerChanInfo"));
@@ -220,7 +219,6 @@ void TForm1::connectHandlers() {
     connect(Edit12, &QLineEdit::textChanged, this, &TForm1::Edit12Change);
     connect(sEditNetAddr, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
 
-    connect(timerSetAuto_, &Timer::timeout, this, &TForm1::TimerSetAutoTimer);
     connect(timerClock_, &Timer::timeout, this, &TForm1::TimerClockTimer);
     connect(timerSaveMaxVal_, &Timer::timeout, this, &TForm1::TimerSaveMaxValTimer);
 }
@@ -232,10 +230,9 @@ void TForm1::FormCreate() {
     // 3. The energy page and the inner page "Прочие настройки" keep their indices, tabs hidden.
     PageControl1->setTabVisible(PageEnergy, false);
     QTabWidget* inner = settingsPage_->PageControlSetAllParam;
-    inner->setTabVisible(inner->indexOf(required<QWidget>(this, "TSSetTime")), false);
-    // 4. The controls of the device's second RS-485 channel wait for the first settings read.
-    disableByName(this, {"sComboBoxStatComB", "sBitBtnWriteStatysComB", "ComboBoxBaudComB",
-                         "BitBtnWriteBaudComB"});
+    inner->setTabVisible(inner->indexOf(settingsPage_->otherSettingsPage()), false);
+    // 4. The controls of the device's second RS-485 channel wait for the first settings read:
+    //    the settings page starts that way.
     // 5, 6.
     LoadSkin();
     ShowPage(PageMeasure);
@@ -243,20 +240,21 @@ void TForm1::FormCreate() {
     //    of the indicator and indication rows belong to those pages (not built yet).
     // 9. The port settings of the first page, as if the user had chosen it.
     PageControl1Change();
-    // 10. Link and sequence state: the counters start at zero with the link.
+    // 10. Link and sequence state: the counters start at zero with the link, the sequences idle
+    //    with the settings page's sequencer.
     measurePage_->AutoPolling = false;
     link_->setInfoChanMode(false);
     // 11, 12, 13. The hardware current-output choice, the sixteen calibration rows and the
     //    Tags of the power trim buttons: the metrology and current-output pages (not built yet).
-    // 14. The write buttons of the indication settings wait for a read.
-    disableByName(this, {"BitBtnSeveSetInfo", "BitBtnSaveIndParam", "BitBtnSaveUst"});
+    // 14. The write buttons of the indication settings wait for a read; the store button of the
+    //    link-up waits for the link-up.
+    disableByName(this, {"BitBtnSaveIndParam", "BitBtnSaveUst"});
     // 15. The indication parameter choices: the indication page (not built yet).
-    // 16. The preset request records are filled by the settings chains' sequencer.
+    // 16. The preset request records are filled by the settings page's sequencer.
     // 17. The calibration sub-pages wait for the connection scheme: the metrology page.
     // 18. Lamps: the measurement page's starts dark; the exchange lights of the settings chains
     //    start hidden with their page.
-    // 19. Scheme controls on, calibration controls unlocked, current-output controls idle: the
-    //    settings page starts that way.
+    // 19. Scheme controls on, calibration controls unlocked: the settings page starts that way.
     // 20, 21. The profile grids and the stop flag of the profile reading: the energy page.
     // 22. The indicator scheme's refresh flag: the external-devices page.
 }
@@ -275,11 +273,35 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::stopTimers() {
     for (Timer* t : {&link_->TimerWaitAnsw(), &link_->TimerMess(), &measurePage_->TimerAuto(),
-                     &infoChanPage_->TimerChanInfo(), timerSetAuto_, timerClock_, timerSaveMaxVal_})
+                     &settingsPage_->sequencer().TimerSetAuto(), &infoChanPage_->TimerChanInfo(),
+                     timerClock_, timerSaveMaxVal_})
         t->setEnabled(false);
 }
 
-void TForm1::TimerSetAutoTimer() {}
+void TForm1::connectSettingsPage() {
+    // The link-up keeps the user on the settings page until it ends.
+    connect(settingsPage_, &SettingsPage::otherPagesEnabled, this, [this](bool on) {
+        PageControl1->setTabEnabled(PageMeasure, on);
+        PageControl1->setTabEnabled(PageExtDev, on);
+        BitBtnExit->setEnabled(on);
+    });
+    connect(settingsPage_, &SettingsPage::linkUpStopped, this, [this] {
+        form2_->close();
+        sProgressBarSchKp->hide();
+        BitBtnExit->setEnabled(true);
+    });
+    connect(settingsPage_, &SettingsPage::writeAcknowledged, sProgressBarSchKp, &QWidget::hide);
+    // The device took a new logical number: through Edit1's change it reaches Edit2 and Edit12.
+    connect(settingsPage_, &SettingsPage::logicalNumberWritten, Edit1, &QLineEdit::setText);
+    connect(settingsPage_, &SettingsPage::portSpeedWritten, this, &TForm1::followDeviceSpeed);
+}
+
+void TForm1::followDeviceSpeed(int index) {
+    // The three speed lists show it (the two short ones nothing for 57600 and 115200), then the
+    // speed choice of the first page takes it to the port and the settings file.
+    setBaudCombos(index);
+    ComboBoxBaud1Change();
+}
 
 void TForm1::TimerClockTimer() {}
 

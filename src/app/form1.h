@@ -92,12 +92,10 @@ public:
     EnergyPage* energyPage() const { return energyPage_; }
     TForm2* form2() const { return form2_; }
 
-    // The window's own timers (the link, the measurement page and the information-channel page
-    // own the other four).
-    Timer& TimerSetAuto() { return *timerSetAuto_; }
+    // The window's own timers (the link, the measurement page, the settings page's sequencer and
+    // the information-channel page own the other four).
     Timer& TimerClock() { return *timerClock_; }
     Timer& TimerSaveMaxVal() { return *timerSaveMaxVal_; }
-    void TimerSetAutoTimer();
     void TimerClockTimer();
     void TimerSaveMaxValTimer();
 
@@ -137,6 +135,10 @@ private:
     // invalid number (which is replaced by 1 and written back).
     void applyStoredPortNumber(bool leaveInfoChanOnFailure);
     void connectHandlers();
+    void connectSettingsPage();
+    // The device's port "Rs485_1" was set to the speed of BaudRateTable's `index`: the program
+    // follows it and stores it.
+    void followDeviceSpeed(int index);
     void portComboChanged(QComboBox* changed, bool noPortOnFailure);
     void baudComboChanged(QComboBox* changed);
     void copyLogicalNumber(QLineEdit* from);
@@ -156,7 +158,6 @@ private:
     InfoChanPage* infoChanPage_ = nullptr;
     EnergyPage* energyPage_ = nullptr;
     TForm2* form2_ = nullptr;
-    Timer* timerSetAuto_ = nullptr;
     Timer* timerClock_ = nullptr;
     Timer* timerSaveMaxVal_ = nullptr;
     QString currentSkin_;

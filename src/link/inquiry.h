@@ -26,27 +26,6 @@ struct InquiryRecord {
     quint8 Kind = 0;                // InquiryKind of the request
 };
 
-// The fixed requests of the settings chains, filled once at start by InitInquiryRecords.
-struct StepRecords {
-    InquiryRecord LinkUpRatiosStep;
-    InquiryRecord ReadRatiosStep;
-    InquiryRecord LinkUpSchemeStep;
-    InquiryRecord ReadSchemeStep;
-    InquiryRecord CurrentOutputsStartStep;
-    InquiryRecord MeasuredCurrentStep;
-    InquiryRecord MetrologyPollStep;
-    InquiryRecord CurrentOutputsPollStep;
-    InquiryRecord CurrentMethodStep;
-    InquiryRecord MetrologyWriteStep;
-    InquiryRecord RatioWriteStep;
-    InquiryRecord CommandStep;
-    InquiryRecord CurrentTrimStep;
-    InquiryRecord CurrentModeStep;
-    InquiryRecord CurrentRangeStep;
-};
-
-void InitInquiryRecords(StepRecords& r);
-
 // Standard Modbus RTU CRC-16 by the two lookup tables. The high half of the result is the byte
 // sent first (the low-order byte of the CRC-16 value). Over a whole intact frame including its
 // two CRC bytes the result is 0.

@@ -1,47 +1,67 @@
 #include "settingspage.h"
 
+#include "currentoutputspage.h"
+#include "indicationpage.h"
 #include "linkcontrols.h"
-
+#include "linkup.h"
+#include "mainparamspage.h"
+#include "metrologypage.h"
+#include "modbuslink.h"
 #include "pagecontrol.h"
+#include "readout.h"
+#include "schemegroup.h"
+
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <array>
 
 namespace tarvik {
 
 namespace {
 
-struct SubPage {
-    const char* name;
-    const char* caption;
-};
-
-// The inner pages in their order; the last one's tab is hidden at start (its index stays 4).
-constexpr std::array<SubPage, 5> SubPages{{
-    {"TSSetParam", "Насторойка основных параметров"},
-    {"sTabSetInd", "Настройка параметров индикации"},
-    {"TSSetMetrol", "Настройка метрологии"},
-    {"TSSetCurrent", "Настройка токовых выходов"},
-    {"TSSetTime", "Прочие настройки"},
-}};
-
-QLabel* fixedText(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    label->setMinimumWidth(70);
-    return label;
-}
+constexpr quint8 MetrologyPollKind = 32;
 
 } // namespace
 
-SettingsPage::SettingsPage(ModbusLink& link, Messages& messages, QWidget* parent)
-    : QWidget(parent), link_(link), messages_(messages) {
+SettingsPage::SettingsPage(ModbusLink& link, RegisterDecoder& decoder, Messages& messages,
+                           QWidget* parent)
+    : QWidget(parent), link_(link), messages_(messages), sequencer_(link), context_{link,
+                                                                                    sequencer_,
+                                                                                    calibration_,
+                                                                                    messages,
+                                                                                    decoder,
+                                                                                    [this] { return Edit2 ? Edit2->text() : QString(); }},
+      handlers_(link) {
+    buildSubPages();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(PageControlSetAllParam, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(buildLinkGroup());
+    bottom->addStretch(1);
+    layout->addLayout(bottom);
+
+    sequencer_.setExchangeLights(metrology_->linkUp()->light(), currentOutputs_->light());
+    handlers_.set(MetrologyPollKind, [this](const Reply& r) { MetrologyPollReply(r); });
+    handlers_.set(MainParamsPage::BlockWriteKind, [this](const Reply& r) { WriteConfirmation(r); });
+    handlers_.set(MainParamsPage::WriteKind, [this](const Reply& r) { RegisterWritten(r); });
+    connectLink();
+    connectLinkUp();
+    connect(PageControlSetAllParam, &QTabWidget::currentChanged, this,
+            &SettingsPage::PageControlSetAllParamChange);
+
+    // Start: scheme group usable, calibration controls free.
+    metrology_->EnableSchemeControls(true);
+    calibration_.UnlockCalibrationControls();
+}
+
+QWidget* SettingsPage::buildLinkGroup() {
     auto* group = new QGroupBox(QStringLiteral("Связь"), this);
     group->setObjectName(QStringLiteral("GroupBox51"));
     auto* row = new QHBoxLayout(group);
@@ -52,38 +72,117 @@ SettingsPage::SettingsPage(ModbusLink& link, Messages& messages, QWidget* parent
     row->addWidget(MakeBaudCombo(QStringLiteral("ComboBoxBaud2"), 6, group));
     row->addSpacing(12);
     row->addWidget(new QLabel(QStringLiteral("Паритет:"), group));
-    row->addWidget(fixedText(QStringLiteral("отключен"), group));
+    auto* parity = new QLabel(QStringLiteral("отключен"), group);
+    parity->setObjectName(QStringLiteral("sLabel33"));
+    parity->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    parity->setMinimumWidth(70);
+    row->addWidget(parity);
     row->addSpacing(12);
     row->addWidget(new QLabel(QStringLiteral("Логический номер:"), group));
-    auto* address = new QLineEdit(QStringLiteral("1"), group);
-    address->setObjectName(QStringLiteral("Edit2"));
-    address->setFixedWidth(50);
-    row->addWidget(address);
+    Edit2 = new QLineEdit(QStringLiteral("1"), group);
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    Edit2->setFixedWidth(50);
+    row->addWidget(Edit2);
+    return group;
+}
 
+void SettingsPage::buildSubPages() {
     PageControlSetAllParam = new PageControl(this);
     PageControlSetAllParam->setObjectName(QStringLiteral("PageControlSetAllParam"));
     // The four long captions of the inner tabs fit the page's width in a slightly smaller font.
     QFont tabFont = PageControlSetAllParam->tabBar()->font();
     tabFont.setPointSizeF(tabFont.pointSizeF() * 0.9);
     PageControlSetAllParam->tabBar()->setFont(tabFont);
-    for (const SubPage& sub : SubPages) {
-        auto* page = new QWidget(PageControlSetAllParam);
-        page->setObjectName(QLatin1String(sub.name));
-        PageControlSetAllParam->addTab(page, QString::fromUtf8(sub.caption));
-    }
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(group);
-    top->addStretch();
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(PageControlSetAllParam, 1);
+    mainParams_ = new MainParamsPage(context_, PageControlSetAllParam);
+    indication_ = new IndicationPage(PageControlSetAllParam);
+    metrology_ = new MetrologyPage(context_, PageControlSetAllParam);
+    currentOutputs_ = new CurrentOutputsPage(PageControlSetAllParam);
+    otherSettings_ = new QWidget(PageControlSetAllParam);
+    const struct {
+        QWidget* page;
+        const char* name;
+        const char* caption;
+    } pages[] = {
+        {mainParams_, "TSSetParam", "Насторойка основных параметров"},
+        {indication_, "sTabSetInd", "Настройка параметров индикации"},
+        {metrology_, "TSSetMetrol", "Настройка метрологии"},
+        {currentOutputs_, "TSSetCurrent", "Настройка токовых выходов"},
+        {otherSettings_, "TSSetTime", "Прочие настройки"},
+    };
+    for (const auto& p : pages) {
+        p.page->setObjectName(QLatin1String(p.name));
+        PageControlSetAllParam->addTab(p.page, QString::fromUtf8(p.caption));
+    }
+    readOut_ = new ReadOut(context_, *mainParams_, *indication_, this);
 }
 
-void SettingsPage::BitBtnSetNetClick() {}
+void SettingsPage::connectLink() {
+    // A complete reply, good or not, and the end of a wait give the read-out button back.
+    connect(&link_, &ModbusLink::replyArrived, this,
+            [this] { mainParams_->readButton()->setEnabled(true); });
+    connect(&link_, &ModbusLink::replyTimedOut, this, [this] {
+        calibration_.UnlockCalibrationControls();
+        // The link-up keeps the scheme group locked while it runs.
+        if (!sequencer_.linkUpRunning()) metrology_->EnableSchemeControls(true);
+        mainParams_->readButton()->setEnabled(true);
+    });
+    connect(&link_, &ModbusLink::deviceException, this, [this] {
+        // In this order: the next step is decided while CalibrationBusy still says whether a
+        // one-off calibration request was refused (it stays next) or a chain's step was (the
+        // chain falls back to the metrology polling); the unlock then clears it.
+        if (!calibration_.calibrationBusy())
+            sequencer_.setNextStep(sequencer_.steps().MetrologyPollStep);
+        calibration_.UnlockCalibrationControls();
+        metrology_->EnableSchemeControls(true);
+    });
+    // The port cannot be used: the link-up cannot go on, and must not hold the pages it locked.
+    for (auto event : {&ModbusLink::sendRefused, &ModbusLink::portFailed})
+        connect(&link_, event, this, [this] {
+            if (sequencer_.linkUpRunning()) metrology_->linkUp()->ReturnToIdle();
+        });
+    connect(&sequencer_, &Sequencer::failuresExceeded, this,
+            &SettingsPage::stopChainsAfterFailures);
+}
 
-void SettingsPage::PageControlSetAllParamChange() {}
+void SettingsPage::connectLinkUp() {
+    LinkUpPanel* linkUp = metrology_->linkUp();
+    connect(linkUp, &LinkUpPanel::pagesEnabled, this, [this](bool on) {
+        PageControlSetAllParam->setTabEnabled(PageControlSetAllParam->indexOf(mainParams_), on);
+        emit otherPagesEnabled(on);
+    });
+    connect(linkUp, &LinkUpPanel::stopped, this, &SettingsPage::linkUpStopped);
+}
+
+void SettingsPage::stopChainsAfterFailures() {
+    // The device stopped answering: the link-up goes back to idle, pages and buttons given back.
+    LinkUpPanel* linkUp = metrology_->linkUp();
+    if (sequencer_.linkUpRunning())
+        linkUp->ReturnToIdle();
+    else
+        linkUp->StopLinkUp();
+    // The current-output calibration stops here too once it is built.
+}
+
+void SettingsPage::BitBtnSetNetClick() {
+    metrology_->linkUp()->BitBtnSetNetClick();
+}
+
+void SettingsPage::PageControlSetAllParamChange() {
+    if (sequencer_.linkUpRunning()) BitBtnSetNetClick();
+    // A running current-output calibration stops here too once it is built.
+    metrology_->schemeGroup()->UpdateCurrentMethod();
+}
 
 void SettingsPage::ApplySetpointLimits(int, bool) {}
+
+void SettingsPage::MetrologyPollReply(const Reply& reply) {
+    calibration_.ShowCalibrationValues(reply.data().toByteArray());
+    QWidget* shown = PageControlSetAllParam->currentWidget();
+    if (shown == mainParams_ || shown == indication_)
+        sequencer_.TimerSetAuto().setEnabled(false); // the polling ends off the metrology page
+    else if (!calibration_.calibrationBusy())
+        sequencer_.setNextStep(sequencer_.steps().MetrologyPollStep);
+}
 
 } // namespace tarvik

@@ -113,7 +113,7 @@ private slots:
             {&form.link().TimerWaitAnsw(), "TimerWaitAnsw", 3000, false},
             {&form.link().TimerMess(), "TimerMess", 3000, false},
             {&form.measurePage()->TimerAuto(), "TimerAuto", 1000, false},
-            {&form.TimerSetAuto(), "TimerSetAuto", 500, false},
+            {&form.settingsPage()->sequencer().TimerSetAuto(), "TimerSetAuto", 500, false},
             {&form.infoChanPage()->TimerChanInfo(), "TimerChanInfo", 1000, true},
             {&form.TimerClock(), "TimerClock", 1000, true},
             {&form.TimerSaveMaxVal(), "TimerSaveMaxVal", 100, false},
@@ -236,12 +236,13 @@ private slots:
         QVERIFY(form.measurePage()->AutoPolling);
         QVERIFY(form.link().awaitingReply());
         QVERIFY(!form.BitBtnExit->isEnabled());
-        form.TimerSetAuto().setEnabled(true);
+        form.settingsPage()->sequencer().TimerSetAuto().setEnabled(true);
 
         form.close();
         for (Timer* t : {&form.link().TimerWaitAnsw(), &form.link().TimerMess(),
                          &form.measurePage()->TimerAuto(), &form.infoChanPage()->TimerChanInfo(),
-                         &form.TimerSetAuto(), &form.TimerClock(), &form.TimerSaveMaxVal()})
+                         &form.settingsPage()->sequencer().TimerSetAuto(), &form.TimerClock(),
+                         &form.TimerSaveMaxVal()})
             QVERIFY2(!t->ticking(), qPrintable(t->objectName()));
 
         // The reply arrives after the window is closed: nobody handles it, nothing re-arms.

@@ -1,78 +1,47 @@
-// The settings file and the port's state with the whole window, offscreen, on the real serial
-// port against tarvik-sim: a settings file written on Windows drives the window, and the status
-// bar says why the port cannot be used (busy, no such device, lost).
-#include "form1.h"
-#include "modbuslink.h"
-#include "portresolver.h"
-#include "qtserialport.h"
-#include "simprocess.h"
+// The settings page on the real serial port against tarvik-sim: the read-out, a new logical
+// number, the device number, the link-up, and replies handled while a box is open.
+#include "livewindow.h"
+#include "sequencer.h"
+#include "settingspage.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QSerialPort>
-#include <QTemporaryDir>
-#include <QTest>
+#include <QTabWidget>
 
-#include <memory>
+#include <csignal>
 
 using namespace tarvik;
 
 namespace {
 
-// The names as a settings file written on Windows holds them, in Windows-1251.
-const QByteArray CpConnection("\xD1\xEE\xE5\xE4\xE8\xED\xE5\xED\xE8\xE5"); // Соединение
-const QByteArray CpPort("\xCF\xEE\xF0\xF2");                               // Порт
-const QByteArray CpSpeed("\xD1\xEA\xEE\xF0\xEE\xF1\xF2\xFC");              // Скорость
-const QByteArray CpSkins("\xD1\xEA\xE8\xED\xFB");                          // Скины
-const QByteArray CpPorts("\xCF\xEE\xF0\xF2\xFB");                          // Порты
+const QString Written = QStringLiteral("Информация записана ");
 
-const QString PortMessage = QStringLiteral("Ошибка при чтении номера порта: COM 1");
-
-template <typename F> bool waitFor(F done, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < timeoutMs)
-        QTest::qWait(20);
-    return done();
-}
-
-// The window on the real port, with a settings file of its own.
-struct Window {
-    QTemporaryDir dir;
-    QString iniPath = dir.filePath(QStringLiteral("Tarvik.ini"));
-    RecordingMessages messages;
-    std::unique_ptr<QtSerialPort> port;
-    std::unique_ptr<TForm1> form;
-
-    ~Window() {
-        form.reset();
-        port.reset();
+struct SettingsWindow : LiveWindow {
+    bool open(const QStringList& options) {
+        if (!start(options)) return false;
+        form->PageControl1->setCurrentIndex(TForm1::PageSettings);
+        return true;
     }
-    bool writeIni(const QByteArray& bytes) const {
-        QFile f(iniPath);
-        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    Sequencer& sequencer() const { return form->settingsPage()->sequencer(); }
+    QString shown(const char* name) const {
+        if (auto* label = form->findChild<QLabel*>(QLatin1String(name))) return label->text();
+        if (auto* combo = form->findChild<QComboBox*>(QLatin1String(name)))
+            return combo->currentText();
+        return text(name);
     }
-    QByteArray ini() const {
-        QFile f(iniPath);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    void click(const char* button) const { find<QPushButton>(button)->click(); }
+    // The read-out's chain has ended: the setpoints are in and its timer is off.
+    bool readOut() {
+        click("BitBtnMainParam");
+        return waitFor(
+            [this] {
+                return !shown("ITEUstMin02").isEmpty() && !sequencer().TimerSetAuto().enabled();
+            },
+            8000);
     }
-    void open() {
-        port = std::make_unique<QtSerialPort>(
-            [path = iniPath](int n) { return ResolvePortDevice(n, path); });
-        form = std::make_unique<TForm1>(*port, messages, iniPath);
-    }
-    QString panel() const { return form->StatusBarPanel0->text(); }
-    QString text(const char* edit) const {
-        return form->findChild<QLineEdit*>(QLatin1String(edit))->text();
-    }
-    // "Читать" once; true when the read is over (answered, timed out or refused).
-    bool readOnce() const {
-        auto* start = form->findChild<QPushButton*>(QStringLiteral("BitBtnStart"));
-        start->click();
-        return waitFor([&] { return start->isEnabled(); }, 5000);
+    bool settled() {
+        return waitFor([this] { return !link().awaitingReply(); }, 5000);
     }
 };
 
@@ -84,81 +53,153 @@ class SettingsSimTest : public QObject {
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale::c()); }
 
-    // A file carried over from Windows: its port map, speed and theme are used, the device
-    // answers, and the next save writes the whole file back in UTF-8, the port map with it.
-    void windowsSettingsFileDrivesTheWindow() {
-        SimProcess sim;
-        QVERIFY2(sim.start(TARVIK_SIM_PATH, {}), qPrintable(sim.error()));
-        Window w;
-        const QByteArray device = sim.modbusPath().toLocal8Bit();
-        QVERIFY(w.writeIni("[" + CpConnection + "]\r\n" + CpPort + "=1\r\n" + CpSpeed +
-                           "=19200\r\n\r\n[" + CpSkins + "]\r\nSkinName=Wood (internal)\r\n\r\n[" +
-                           CpPorts + "]\r\nComm1=" + device + "\r\n"));
-        w.open();
-        QCOMPARE(w.messages.texts(), QStringList());
-        QCOMPARE(w.port->baudRate(), 19200);
-        QCOMPARE(w.form->ComboBoxBaud1->currentText(), QStringLiteral("19200"));
-        QCOMPARE(w.form->currentSkin(), QStringLiteral("Wood (internal)"));
-        QCOMPARE(w.panel(), QStringLiteral("Comm1: ") + sim.modbusPath());
-
-        QVERIFY(w.readOnce());
-        QCOMPARE(w.messages.texts(), QStringList());
-        QCOMPARE(w.form->link().noAnswerCount(), quint16(0));
-        QVERIFY2(qAbs(w.text("EditUa").toDouble() - 57.7) < 5, qPrintable(w.text("EditUa")));
-
-        w.form->ComboBoxBaud1->setCurrentText(QStringLiteral("9600"));
-        const QByteArray saved = w.ini();
-        QVERIFY(saved.isValidUtf8());
-        QVERIFY2(saved.contains("[Соединение]\r\nПорт=1\r\nСкорость=9600\r\n"), saved.constData());
-        QVERIFY2(saved.contains("[Порты]\r\nComm1=" + device + "\r\n"), saved.constData());
-        QVERIFY(w.readOnce());
-        QCOMPARE(w.form->link().requestCount(), quint16(2));
-        QCOMPARE(w.form->link().noAnswerCount(), quint16(0));
-        QCOMPARE(w.messages.texts(), QStringList());
+    // Every field of the identity and communication groups and of the indication sub-page gets
+    // the simulator's value.
+    void readOutFillsEveryField() {
+        SettingsWindow w;
+        QVERIFY2(w.open({"--device-number", "12345678", "--program-version", "23", "--three-wire",
+                         "--outputs-4-20"}),
+                 qPrintable(w.sim.error()));
+        QVERIFY(w.readOut());
+        const struct {
+            const char* control;
+            const char* value;
+        } expected[] = {
+            {"StaticTextVersDev", "Tarvik"},
+            {"StaticTextVersPrg", "23"},
+            {"StaticTextNumMeasureParam", "31"},
+            {"StaticTextSchInp", "трехпроводная"},
+            {"EditReadLog", "1"},
+            {"ComboBoxBaudComA", "9600"},
+            {"sComboBoxStatComB", "Информ."},
+            {"ComboBoxBaudComB", "9600"},
+            {"EditNumDev", "12345678"},
+            {"ComboBoxBrightness", "максимальная"},
+            {"ComboBoxIndParam0", "Напряжение  Ua"},
+            {"ComboBoxIndParam1", "Ток  Ia"},
+            {"ComboBoxIndParam2", "Мощность активная суммарная  P"},
+            {"ITEUstMax00", "130"},
+            {"ITEUstMin00", "0"},
+            {"ITEUstMax01", "120"},
+            {"ITEUstMin01", "0"},
+            {"ITEUstMax02", "120"},
+            {"ITEUstMin02", "-120"},
+        };
+        for (const auto& e : expected)
+            QCOMPARE(w.shown(e.control), QString::fromUtf8(e.value));
+        // "Информ." on the second port: its speed cannot be written.
+        QVERIFY(w.find("sComboBoxStatComB")->isEnabled());
+        QVERIFY(!w.find("ComboBoxBaudComB")->isEnabled());
+        QVERIFY(w.messages.texts().isEmpty());
+        QCOMPARE(w.link().noAnswerCount(), quint16(0));
     }
 
-    // What keeps the real port from working, in the left panel of the status bar; the message
-    // box stays the same.
-    void portStatusOnTheRealPort() {
-        QTemporaryDir links;
-        const QString link = links.filePath(QStringLiteral("modbus"));
-        SimProcess sim;
-        QVERIFY2(sim.start(TARVIK_SIM_PATH, {"--link", link}), qPrintable(sim.error()));
-        Window w;
-        const QString missing = w.dir.filePath(QStringLiteral("no-such-port"));
-        QVERIFY(w.writeIni(
-            QStringLiteral("[Порты]\nComm1=%1\nComm2=%2\n").arg(link, missing).toUtf8()));
-        w.open();
-        const QString comm1 = QStringLiteral("Comm1: ") + link;
-        QCOMPARE(w.panel(), comm1);
+    // The device takes logical number 5 and answers there from then on; the program follows.
+    void newLogicalNumberThenReadAgain() {
+        SettingsWindow w;
+        QVERIFY2(w.open({}), qPrintable(w.sim.error()));
+        w.find<QLineEdit>("EditReadLog")->setText(QStringLiteral("5"));
+        w.click("BitBtnWriteLog");
+        QVERIFY(w.waitFor([&] { return w.messages.texts().contains(Written); }, 5000));
+        QCOMPARE(w.form->Edit1->text(), QStringLiteral("5"));
+        QCOMPARE(w.form->Edit2->text(), QStringLiteral("5"));
+        QCOMPARE(w.form->Edit12->text(), QStringLiteral("5"));
+        QVERIFY(w.settled());
+        w.find<QLineEdit>("EditReadLog")->clear();
+        QVERIFY(w.readOut());
+        QCOMPARE(w.shown("EditReadLog"), QStringLiteral("5"));
+        QCOMPARE(w.link().noAnswerCount(), quint16(0));
+        QCOMPARE(w.messages.texts(), QStringList{Written});
+    }
 
-        {
-            QSerialPort otherProgram;
-            otherProgram.setPortName(link);
-            QVERIFY(otherProgram.open(QIODevice::ReadWrite));
-            QVERIFY(w.readOnce());
-            QCOMPARE(w.panel(), comm1 + QStringLiteral(" — занят другой программой"));
-            QCOMPARE(w.messages.texts(), QStringList{PortMessage});
-        }
-        // Free again: the read goes through and the panel names the device alone.
-        QVERIFY(w.readOnce());
-        QCOMPARE(w.form->link().noAnswerCount(), quint16(0));
-        QCOMPARE(w.panel(), comm1);
-        QCOMPARE(w.messages.texts(), QStringList{PortMessage});
+    // Written and read back, the device number is the same number.
+    void deviceNumberRoundTrip() {
+        SettingsWindow w;
+        QVERIFY2(w.open({}), qPrintable(w.sim.error()));
+        w.find<QLineEdit>("EditNumDev")->setText(QStringLiteral("123456"));
+        w.click("BitBtnSaveNumDev");
+        QVERIFY(w.waitFor([&] { return w.messages.texts().contains(Written); }, 5000));
+        QVERIFY(w.settled());
+        QVERIFY(w.readOut());
+        QCOMPARE(w.shown("EditNumDev"), QStringLiteral("123456"));
+        QCOMPARE(w.messages.texts(), QStringList{Written});
+    }
 
-        w.form->ComboBoxPort1->setCurrentIndex(1); // Comm2
-        QVERIFY(w.readOnce());
-        QCOMPARE(w.panel(), QStringLiteral("Comm2: %1 — устройство не найдено").arg(missing));
+    // A write made while the read-out runs: its box stays open for a while, the chain's
+    // requests and replies go on underneath it, none is lost.
+    void repliesWhileABoxIsOpen() {
+        SettingsWindow w;
+        QVERIFY2(w.open({"--wire-baud", "9600"}), qPrintable(w.sim.error()));
+        w.messages.holdMs = 2500;
+        w.click("BitBtnMainParam");
+        QVERIFY(w.waitFor([&] { return w.find("sComboBoxStatComB")->isEnabled(); }, 5000));
+        w.find<QLineEdit>("EditNumDev")->setText(QStringLiteral("777"));
+        w.click("BitBtnSaveNumDev");
+        QVERIFY(w.waitFor([&] { return !w.shown("ITEUstMin02").isEmpty(); }, 8000));
+        QCOMPARE(w.messages.texts(), QStringList{Written});
+        QCOMPARE(w.link().noAnswerCount(), quint16(0));
+        QCOMPARE(w.link().crcErrorCount(), quint16(0));
+        QCOMPARE(w.shown("EditNumDev"), QStringLiteral("777"));
+        QVERIFY(!w.sequencer().TimerSetAuto().enabled());
+    }
 
-        // The line goes away while the port is open.
-        w.form->ComboBoxPort1->setCurrentIndex(0);
-        QVERIFY(w.readOnce());
-        QCOMPARE(w.panel(), comm1);
-        sim.stop();
-        QVERIFY(waitFor([&] { return w.port->problem() == SerialPort::Problem::Lost; }, 5000));
-        QVERIFY(w.readOnce());
-        QCOMPARE(w.panel(), comm1 + QStringLiteral(" — устройство отключено"));
-        QCOMPARE(w.messages.texts().size(), 3);
+    // The link-up reads the scheme and the transformer values, polls, and ends by itself when
+    // the device goes away, giving the pages back.
+    void linkUpPollsAndStopsWhenTheDeviceGoes() {
+        SettingsWindow w;
+        QVERIFY2(w.open({"--three-wire", "--voltage-transformer", "10000/100"}),
+                 qPrintable(w.sim.error()));
+        QTabWidget* inner = w.form->settingsPage()->PageControlSetAllParam;
+        inner->setCurrentWidget(w.find("TSSetMetrol"));
+        int polls = 0;
+        QObject::connect(&w.form->settingsPage()->calibration(),
+                         &CalibrationState::calibrationValues, [&] { ++polls; });
+        auto* button = w.find<QPushButton>("BitBtnSetNet");
+        button->click();
+        QVERIFY(w.waitFor([&] { return polls >= 3; }, 10000));
+        QCOMPARE(button->text(), QStringLiteral("   Стоп"));
+        QVERIFY(!w.find("PageControl2or3Elem")->isHidden());
+        QCOMPARE(w.shown("ComboBoxSetSch"), QStringLiteral("трехпроводная"));
+        QCOMPARE(w.shown("ComboBoxMaxValU"), QStringLiteral("10000"));
+        QCOMPARE(w.shown("ComboBoxMaxValI"), QStringLiteral("5.0"));
+        QVERIFY(!w.form->PageControl1->isTabEnabled(TForm1::PageMeasure));
+        QVERIFY(!w.form->BitBtnExit->isEnabled());
+        QCOMPARE(w.link().noAnswerCount(), quint16(0));
+
+        w.sim.stop();
+        QVERIFY(w.waitFor([&] { return button->text() == QStringLiteral("   Старт"); }, 15000));
+        QVERIFY(!w.sequencer().linkUpRunning());
+        QVERIFY(!w.sequencer().TimerSetAuto().enabled());
+        QVERIFY(w.find("PageControl2or3Elem")->isHidden());
+        QVERIFY(w.form->PageControl1->isTabEnabled(TForm1::PageMeasure));
+        QVERIFY(w.form->BitBtnExit->isEnabled());
+        QTest::qWait(1500); // ticks that would have sent again
+        QVERIFY2(w.messages.texts().size() <= 1, qPrintable(w.messages.texts().join('|')));
+    }
+
+    // The device stops answering while polled (its line stays): every poll is sent once and
+    // waits for its time-out, never sent again while it is awaited; the tenth time-out ends the
+    // link-up.
+    void linkUpEndsAfterTenTimeOuts() {
+        SettingsWindow w;
+        QVERIFY2(w.open({}), qPrintable(w.sim.error()));
+        w.form->settingsPage()->PageControlSetAllParam->setCurrentWidget(w.find("TSSetMetrol"));
+        auto* button = w.find<QPushButton>("BitBtnSetNet");
+        button->click();
+        QVERIFY(w.waitFor([&] { return !w.find("PageControl2or3Elem")->isHidden(); }, 5000));
+        QVERIFY(w.settled());
+
+        int sent = 0;
+        QObject::connect(&w.link(), &ModbusLink::frameSent, [&] { ++sent; });
+        ::kill(pid_t(w.sim.pid()), SIGSTOP);
+        QVERIFY(w.waitFor([&] { return button->text() == QStringLiteral("   Старт"); }, 60000));
+        ::kill(pid_t(w.sim.pid()), SIGCONT);
+        QCOMPARE(int(w.link().noAnswerCount()), 10);
+        // One poll per time-out (one more if a poll was answered just before the stop); a tick
+        // that sent while a poll was awaited would have sent about three per time-out.
+        QVERIFY2(sent == 10 || sent == 11, qPrintable(QString::number(sent)));
+        QVERIFY(w.form->PageControl1->isTabEnabled(TForm1::PageMeasure));
+        QVERIFY(w.messages.texts().isEmpty());
     }
 };
 

@@ -1,11 +1,7 @@
 // The whole window, offscreen, on the real serial port against tarvik-sim: the measurement page
 // read once and polled, missing replies, and the information channel's stream.
-#include "form1.h"
+#include "livewindow.h"
 #include "measurepage.h"
-#include "modbuslink.h"
-#include "portresolver.h"
-#include "qtserialport.h"
-#include "simprocess.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,59 +24,6 @@ namespace {
 
 const QString NoAnswer = QStringLiteral("  Нет ответа от устройства !");
 const QString CrcError = QStringLiteral("  Ошибка контрольной суммы !");
-
-// The simulator, a settings file that maps Comm1 and Comm2 to its terminals, and the window.
-struct LiveWindow {
-    SimProcess sim;
-    QTemporaryDir dir;
-    QString iniPath = dir.filePath(QStringLiteral("Tarvik.ini"));
-    RecordingMessages messages;
-    std::unique_ptr<QtSerialPort> port;
-    std::unique_ptr<TForm1> form;
-    QStringList statusTexts;
-
-    // The simulator's Modbus terminal is reached through this symlink, so that a simulator
-    // started again later is found at the same place.
-    QString modbusLink = dir.filePath(QStringLiteral("modbus"));
-    QString infoLink = dir.filePath(QStringLiteral("info"));
-
-    bool start(const QStringList& options) {
-        QStringList all = options + QStringList{"--link", modbusLink};
-        if (options.contains(QStringLiteral("--info"))) all << "--info-link" << infoLink;
-        if (!sim.start(TARVIK_SIM_PATH, all)) return false;
-        QFile ini(iniPath);
-        if (!ini.open(QIODevice::WriteOnly)) return false;
-        ini.write(QStringLiteral("[Соединение]\nПорт = 1\nСкорость = 9600\nПаритет = 0\n\n"
-                                 "[Порты]\nComm1 = %1\nComm2 = %2\n")
-                      .arg(modbusLink, infoLink)
-                      .toUtf8());
-        ini.close();
-        port = std::make_unique<QtSerialPort>(
-            [path = iniPath](int n) { return ResolvePortDevice(n, path); });
-        form = std::make_unique<TForm1>(*port, messages, iniPath);
-        QObject::connect(&form->link(), &ModbusLink::statusText,
-                         [this](const QString& t) { statusTexts << t; });
-        return true;
-    }
-    ~LiveWindow() {
-        form.reset();
-        port.reset();
-    }
-
-    template <typename T = QWidget> T* find(const char* name) const {
-        return form->findChild<T*>(QLatin1String(name));
-    }
-    QString text(const char* edit) const { return find<QLineEdit>(edit)->text(); }
-    ModbusLink& link() const { return form->link(); }
-
-    template <typename F> bool waitFor(F done, int timeoutMs) {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < timeoutMs)
-            QTest::qWait(20);
-        return done();
-    }
-};
 
 } // namespace
 

@@ -163,38 +163,6 @@ private slots:
         QCOMPARE(messages.entries[0].kind, RecordingMessages::Entry::Error);
     }
 
-    void stepRecords() {
-        StepRecords s;
-        InitInquiryRecords(s);
-        struct Row {
-            const InquiryRecord& r;
-            int start, count, expected, kind;
-        };
-        const Row rows[] = {
-            {s.LinkUpRatiosStep, 2048, 8, 21, 27},
-            {s.ReadRatiosStep, 2048, 8, 21, 28},
-            {s.LinkUpSchemeStep, 528, 1, 7, 29},
-            {s.ReadSchemeStep, 528, 1, 7, 31},
-            {s.CurrentOutputsStartStep, 534, 1, 7, 33},
-            {s.MeasuredCurrentStep, 0, 2, 0, 15},
-            {s.MetrologyPollStep, 0, 62, 129, 32},
-            {s.CurrentOutputsPollStep, 532, 1, 7, 34},
-            {s.CurrentMethodStep, 546, 1, 7, 30},
-            {s.MetrologyWriteStep, 1792, 2, 0, 14},
-            {s.RatioWriteStep, 0, 8, 0, 0},
-            {s.CommandStep, 0, 2, 0, 40},
-            {s.CurrentTrimStep, 0, 2, 0, 36},
-            {s.CurrentModeStep, 0, 2, 0, 36},
-            {s.CurrentRangeStep, 766, 2, 0, 35},
-        };
-        for (const Row& row : rows) {
-            QCOMPARE(int(row.r.StartRegister), row.start);
-            QCOMPARE(int(row.r.RegisterCount), row.count);
-            QCOMPARE(int(row.r.ExpectedLength), row.expected);
-            QCOMPARE(int(row.r.Kind), row.kind);
-        }
-    }
-
     void strToInt_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("ok");

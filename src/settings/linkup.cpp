@@ -1,0 +1,146 @@
+#include "linkup.h"
+
+#include "calibrationstate.h"
+#include "decode.h"
+#include "lamp.h"
+#include "metrologypage.h"
+#include "modbuslink.h"
+#include "sequencer.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+
+namespace tarvik {
+
+namespace {
+
+const QString CaptionStart = QStringLiteral("   Старт");
+const QString CaptionStop = QStringLiteral("   Стоп");
+
+} // namespace
+
+LinkUpPanel::LinkUpPanel(const SettingsContext& context, MetrologyPage& page, QWidget* parent)
+    : QFrame(parent), context_(context), page_(page), handlers_(context.link) {
+    setObjectName(QStringLiteral("PanelLinkUp"));
+    setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+    BitBtnSetNet = new QPushButton(CaptionStart, this);
+    BitBtnSetNet->setObjectName(QStringLiteral("BitBtnSetNet"));
+    BitBtnSetNet->setMinimumWidth(100);
+    ApdStatusLight1 = new Lamp(this);
+    ApdStatusLight1->setObjectName(QStringLiteral("ApdStatusLight1"));
+    BitBtnSeveSetInfo = new QPushButton(this);
+    BitBtnSeveSetInfo->setObjectName(QStringLiteral("BitBtnSeveSetInfo"));
+    BitBtnSeveSetInfo->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    BitBtnSeveSetInfo->setMinimumWidth(60);
+    BitBtnSeveSetInfo->setEnabled(false); // only while the link-up runs
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->addWidget(new QLabel(QStringLiteral("Установить связь:"), this));
+    row->addWidget(BitBtnSetNet);
+    // The light takes its place whether it is shown or not, so the row does not jump.
+    QSizePolicy keep = ApdStatusLight1->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    ApdStatusLight1->setSizePolicy(keep);
+    row->addWidget(ApdStatusLight1);
+    row->addSpacing(40);
+    row->addWidget(new QLabel(QStringLiteral("Сохранить изменения:"), this));
+    row->addWidget(BitBtnSeveSetInfo);
+    row->addStretch(1);
+
+    connect(BitBtnSetNet, &QPushButton::clicked, this, &LinkUpPanel::BitBtnSetNetClick);
+    connect(BitBtnSeveSetInfo, &QPushButton::clicked, this, &LinkUpPanel::BitBtnSeveSetInfoClick);
+    handlers_.set(SchemeKind, [this](const Reply& r) { SchemeReply(r); });
+    handlers_.set(RatiosKind, [this](const Reply& r) { RatiosReply(r); });
+    handlers_.set(CommandKind, [this](const Reply& r) { CommandReply(r); });
+}
+
+void LinkUpPanel::BitBtnSetNetClick() {
+    Sequencer& sequencer = context_.sequencer;
+    sequencer.TimerSetAuto().setInterval(Sequencer::TickIntervalMs);
+    if (sequencer.linkUpRunning()) {
+        ReturnToIdle();
+        return;
+    }
+    // Running only from the first reply on: a click before it sends the first request again.
+    InquiryRecord& first = sequencer.steps().LinkUpSchemeStep;
+    sequencer.setNextStep(first);
+    bool sent = false;
+    const auto watch =
+        connect(&context_.link, &ModbusLink::requestSent, this, [&] { sent = true; });
+    context_.link.SendInquiryRead03(first);
+    disconnect(watch);
+    if (!sent) {
+        // Nothing went out (the address or the port): no reply will come to end a start, so
+        // nothing is locked.
+        BitBtnSeveSetInfo->setEnabled(false);
+        emit pagesEnabled(true);
+        return;
+    }
+    BitBtnSeveSetInfo->setEnabled(true);
+    emit pagesEnabled(false);
+}
+
+void LinkUpPanel::StopLinkUp() {
+    Sequencer& sequencer = context_.sequencer;
+    page_.ShowCalibrationPages(false);
+    BitBtnSetNet->setText(CaptionStart);
+    sequencer.TimerSetAuto().setEnabled(false);
+    sequencer.resetStepFailures();
+    sequencer.setLinkUpRunning(false);
+    page_.EnableSchemeControls(true);
+    ApdStatusLight1->hide();
+    emit stopped();
+}
+
+void LinkUpPanel::ReturnToIdle() {
+    StopLinkUp();
+    BitBtnSeveSetInfo->setEnabled(false);
+    emit pagesEnabled(true);
+}
+
+void LinkUpPanel::BitBtnSeveSetInfoClick() {
+    const std::optional<quint16> address = context_.slaveAddress();
+    if (!address) return;
+    InquiryRecord& command = context_.sequencer.steps().CommandStep;
+    command.Address = *address;
+    command.StartRegister = StoreCommandRegister;
+    command.Value16 = 0;
+    command.Kind = CommandKind;
+    // The running link-up's next tick sends it in place of a poll.
+    context_.sequencer.setNextStep(command);
+    context_.link.setReplyTimeout(CommandReplyTimeoutMs);
+    context_.calibration.LockCalibrationControls();
+}
+
+void LinkUpPanel::SchemeReply(const Reply& reply) {
+    BitBtnSetNet->setText(CaptionStop);
+    context_.sequencer.setLinkUpRunning(true);
+    page_.SetSchemeFromDevice(GetRegister(reply.data(), 0));
+    page_.ApplySchemeAndNominals();
+    page_.EnableSchemeControls(false);
+    context_.sequencer.setNextStep(context_.sequencer.steps().LinkUpRatiosStep);
+    context_.sequencer.TimerSetAuto().setEnabled(true);
+}
+
+void LinkUpPanel::RatiosReply(const Reply& reply) {
+    page_.ShowTransformerValues(reply.data(), true);
+    page_.ShowCalibrationPages(true);
+    page_.ApplySchemeAndNominals();
+    pollMeasurements();
+}
+
+void LinkUpPanel::CommandReply(const Reply&) {
+    context_.calibration.UnlockCalibrationControls();
+    context_.link.setReplyTimeout(CommandReplyTimeoutMs);
+    pollMeasurements();
+}
+
+void LinkUpPanel::pollMeasurements() {
+    context_.sequencer.setNextStep(context_.sequencer.steps().MetrologyPollStep);
+    context_.sequencer.TimerSetAuto().setEnabled(true);
+}
+
+} // namespace tarvik

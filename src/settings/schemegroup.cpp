@@ -1,0 +1,119 @@
+#include "schemegroup.h"
+
+#include "decode.h"
+#include "paramcodes.h"
+#include "settingswidgets.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+
+namespace tarvik {
+
+namespace {
+
+constexpr float MaxPrimaryVoltage = 750000;
+
+QGroupBox* Box(const QString& caption, QWidget* parent) {
+    auto* box = new QGroupBox(caption, parent);
+    new QHBoxLayout(box);
+    return box;
+}
+
+// "primary / secondary , unit" in one row.
+QGroupBox* RatioBox(const QString& caption, QComboBox* primary, QComboBox* secondary,
+                    const QString& unit, QWidget* parent) {
+    QGroupBox* box = Box(caption, parent);
+    auto* row = static_cast<QHBoxLayout*>(box->layout());
+    primary->setParent(box);
+    secondary->setParent(box);
+    row->addWidget(primary, 3);
+    row->addWidget(new QLabel(QStringLiteral("/"), box));
+    row->addWidget(secondary, 2);
+    row->addWidget(new QLabel(unit, box));
+    return box;
+}
+
+void SetTextQuietly(QComboBox* combo, const QString& text) {
+    const QSignalBlocker quiet(combo);
+    combo->setEditText(text);
+}
+
+} // namespace
+
+SchemeGroup::SchemeGroup(QWidget* parent) : QGroupBox(parent) {
+    setObjectName(QStringLiteral("GroupBoxNetSchKp"));
+    ComboBoxSetSch = ListCombo("ComboBoxSetSch", {"трехпроводная", "четырехпроводная"}, this);
+    ComboBoxCurrMeasure = ListCombo("ComboBoxCurrMeasure", {"измерительный", "рассчетный"}, this);
+    ComboBoxMaxValU = ListCombo("ComboBoxMaxValU",
+                                {"100", "400", "6000", "10000", "10500", "15750", "35000", "110000",
+                                 "220000", "500000", ""},
+                                this, true);
+    ComboBoxMaxValU_ = ListCombo("ComboBoxMaxValU_", {"100"}, this, true);
+    ComboBoxMaxValI = ListCombo("ComboBoxMaxValI",
+                                {"1",    "5",    "50",   "60",   "75",   "100",  "150",  "200",
+                                 "250",  "300",  "400",  "500",  "600",  "750",  "1000", "1500",
+                                 "2000", "2500", "3000", "4000", "5000", "6000", "7500", "10000"},
+                                this, true);
+    ComboBoxMaxValI_ = ListCombo("ComboBoxMaxValI_", {"1", "5"}, this, true);
+    ComboBoxMaxValI->setCurrentIndex(1);  // "5"
+    ComboBoxMaxValI_->setCurrentIndex(1); // "5"
+
+    QGroupBox* scheme = Box(QStringLiteral("Схема подключения"), this);
+    ComboBoxSetSch->setParent(scheme);
+    scheme->layout()->addWidget(ComboBoxSetSch);
+    QGroupBox* method = Box(QStringLiteral("Метод получения значения тока B"), this);
+    ComboBoxCurrMeasure->setParent(method);
+    method->layout()->addWidget(ComboBoxCurrMeasure);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(scheme, 0, 0);
+    grid->addWidget(method, 0, 1);
+    grid->addWidget(RatioBox(QStringLiteral("Коефф. преобразования напряжения"), ComboBoxMaxValU,
+                             ComboBoxMaxValU_, QStringLiteral(", B"), this),
+                    1, 0);
+    grid->addWidget(RatioBox(QStringLiteral("Коефф. преобразования тока"), ComboBoxMaxValI,
+                             ComboBoxMaxValI_, QStringLiteral(", A"), this),
+                    1, 1);
+}
+
+quint16 SchemeGroup::SetSchemeFromDevice(quint16 scheme) {
+    const QSignalBlocker quiet(ComboBoxSetSch); // the device's choice, not the user's
+    ComboBoxSetSch->setCurrentIndex(scheme == 0 ? 1 : 0);
+    return scheme == 0 ? 0 : 1;
+}
+
+bool SchemeGroup::threeWireSelected() const {
+    return ComboBoxSetSch->currentIndex() == 0;
+}
+
+void SchemeGroup::ShowTransformerValues(const TransformerValues& v, double primaryFactor) {
+    SetTextQuietly(ComboBoxMaxValU, FormatNumber(v.primaryU * primaryFactor, 0, false));
+    SetTextQuietly(ComboBoxMaxValU_, FormatNumber(v.secondaryU, 0, false));
+    SetTextQuietly(ComboBoxMaxValI, FormatNumber(v.primaryI * primaryFactor, 1, false));
+    SetTextQuietly(ComboBoxMaxValI_, FormatNumber(v.secondaryI, 1, false));
+}
+
+void SchemeGroup::SnapVoltages() {
+    if (const auto u1 = TextToNumber(ComboBoxMaxValU->currentText()))
+        SetTextQuietly(ComboBoxMaxValU, SnapToNominal(qMin(float(*u1), MaxPrimaryVoltage)));
+    if (const auto u2 = TextToNumber(ComboBoxMaxValU_->currentText()))
+        SetTextQuietly(ComboBoxMaxValU_, SnapToNominal(float(*u2)));
+}
+
+void SchemeGroup::UpdateCurrentMethod() {
+    const bool fourWire = ComboBoxSetSch->currentIndex() != 0;
+    if (fourWire) {
+        const QSignalBlocker quiet(ComboBoxCurrMeasure);
+        ComboBoxCurrMeasure->setCurrentIndex(0); // "измерительный"
+    }
+    ComboBoxCurrMeasure->setEnabled(!fourWire);
+}
+
+void SchemeGroup::setControlsEnabled(bool on) {
+    setEnabled(on);
+}
+
+} // namespace tarvik

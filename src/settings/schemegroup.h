@@ -1,0 +1,43 @@
+// The scheme-and-ratio group GroupBoxNetSchKp at the top of the metrology sub-page: connection
+// scheme, method of the current of phase B, primary and secondary values of the voltage and the
+// current transformer. The link-up shows the device's values here and locks the group while it
+// runs.
+#pragma once
+
+#include <QGroupBox>
+
+class QComboBox;
+
+namespace tarvik {
+
+struct TransformerValues;
+
+class SchemeGroup : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit SchemeGroup(QWidget* parent = nullptr);
+
+    // The scheme register as the device reports it: any non-zero value is three-wire. Selects the
+    // scheme and returns the ThreeWire flag.
+    quint16 SetSchemeFromDevice(quint16 scheme);
+    bool threeWireSelected() const;
+    // The four transformer values; the two primary values multiplied by `primaryFactor` (the
+    // link-up shows nominal values, 1/1.3 of what the device keeps).
+    void ShowTransformerValues(const TransformerValues& v, double primaryFactor);
+    // Both voltage texts snapped to their nominal values (the primary at most 750000). A text
+    // that is not a number is left as it is.
+    void SnapVoltages();
+    // In the four-wire scheme the current of phase B is always measured.
+    void UpdateCurrentMethod();
+    // EnableSchemeControls: the group and its read and write buttons.
+    void setControlsEnabled(bool on);
+
+    QComboBox* ComboBoxSetSch = nullptr;
+    QComboBox* ComboBoxCurrMeasure = nullptr;
+    QComboBox* ComboBoxMaxValU = nullptr;
+    QComboBox* ComboBoxMaxValU_ = nullptr;
+    QComboBox* ComboBoxMaxValI = nullptr;
+    QComboBox* ComboBoxMaxValI_ = nullptr;
+};
+
+} // namespace tarvik

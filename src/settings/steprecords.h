@@ -1,0 +1,30 @@
+// The fixed requests of the settings chains: the records the sequencer sends step by step.
+#pragma once
+
+#include "inquiry.h"
+
+namespace tarvik {
+
+struct StepRecords {
+    InquiryRecord LinkUpRatiosStep;
+    InquiryRecord ReadRatiosStep;
+    InquiryRecord LinkUpSchemeStep;
+    InquiryRecord ReadSchemeStep;
+    InquiryRecord CurrentOutputsStartStep;
+    InquiryRecord MeasuredCurrentStep;
+    InquiryRecord MetrologyPollStep;
+    InquiryRecord CurrentOutputsPollStep;
+    InquiryRecord CurrentMethodStep;
+    InquiryRecord MetrologyWriteStep;
+    InquiryRecord RatioWriteStep;
+    InquiryRecord CommandStep;
+    InquiryRecord CurrentTrimStep;
+    InquiryRecord CurrentModeStep;
+    InquiryRecord CurrentRangeStep;
+};
+
+// Fills the fixed fields of every step record; the operation that prepares a step fills the
+// rest (address, register, value) before it is sent.
+void InitInquiryRecords(StepRecords& r);
+
+} // namespace tarvik

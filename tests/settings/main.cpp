@@ -1,0 +1,23 @@
+// Runs the test classes of the settings pages in one executable.
+#include "runtests.h"
+
+#include <QApplication>
+#include <QLocale>
+
+namespace tarvik {
+QObject* MakeCodesTest();
+QObject* MakeSequencerTest();
+QObject* MakeReadOutTest();
+QObject* MakeCommunicationTest();
+QObject* MakeLinkUpTest();
+} // namespace tarvik
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tarvik"));
+    QLocale::setDefault(QLocale::c());
+    return tarvik::RunTests({tarvik::MakeCodesTest, tarvik::MakeSequencerTest,
+                             tarvik::MakeReadOutTest, tarvik::MakeCommunicationTest,
+                             tarvik::MakeLinkUpTest},
+                            argc, argv);
+}
