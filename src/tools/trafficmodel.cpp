@@ -143,7 +143,8 @@ QString TrafficModel::text(int row, int column) const {
     case Summary:
         return r.summary.text;
     case Bytes:
-        return HexText(r.bytes);
+        // The request of a time-out stands in the row above; its bytes only name the address.
+        return r.type == TrafficRow::TimedOut ? QString() : HexText(r.bytes);
     case Elapsed:
         return r.elapsedMs >= 0 ? QString::number(r.elapsedMs) : QString();
     case ColumnCount:
@@ -183,7 +184,8 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const {
         if (r.summary.error) return errorColour_;
         break;
     case Qt::ToolTipRole:
-        if (index.column() == Bytes && !r.bytes.isEmpty()) return HexLines(r.bytes);
+        if (index.column() == Bytes && r.type != TrafficRow::TimedOut && !r.bytes.isEmpty())
+            return HexLines(r.bytes);
         if (index.column() == Summary) return r.summary.text;
         break;
     case Qt::TextAlignmentRole:
@@ -200,7 +202,7 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const {
 QVariant TrafficModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     static const char* const titles[ColumnCount] = {
-        "Время", "", "Запрос", "Адрес", "Содержание", "Байты", "Ответ, мс",
+        "Время", "", "Запрос", "Адрес", "Содержание", "Ответ, мс", "Байты",
     };
     return section >= 0 && section < ColumnCount ? QString::fromUtf8(titles[section]) : QVariant();
 }

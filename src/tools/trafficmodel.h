@@ -33,7 +33,7 @@ struct TrafficRow {
 class TrafficModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { Time, Direction, Kind, Address, Summary, Bytes, Elapsed, ColumnCount };
+    enum Column { Time, Direction, Kind, Address, Summary, Elapsed, Bytes, ColumnCount };
     static constexpr int MaxRows = 10000;
     static constexpr int BatchMs = 100;
     // Packets of the information channel within this time of the first one share a row.

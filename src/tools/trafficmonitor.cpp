@@ -56,7 +56,8 @@ TrafficMonitor::TrafficMonitor(ModbusLink& link, InfoChanPage& infoChan, Message
     rows->setDefaultSectionSize(fm.height() + 4);
     QHeaderView* columns = view_->horizontalHeader();
     columns->setSectionResizeMode(QHeaderView::Interactive);
-    columns->setStretchLastSection(false);
+    // The bytes take what width is left; a long frame is cut short, its tooltip shows it all.
+    columns->setStretchLastSection(true);
     const struct {
         TrafficModel::Column column;
         const char* sample;
@@ -66,8 +67,8 @@ TrafficMonitor::TrafficMonitor(ModbusLink& link, InfoChanPage& infoChan, Message
         {TrafficModel::Kind, "33 токовые выходы: пуск"},
         {TrafficModel::Address, "Адрес__"},
         {TrafficModel::Summary, "Отказ (03), код 2: Адрес данных указанный в запросе"},
-        {TrafficModel::Bytes, "01 03 00 00 00 3E C4 1A 01 03 7C 42 66 E1 48 42 66"},
         {TrafficModel::Elapsed, "Ответ, мс__"},
+        {TrafficModel::Bytes, "01 03 00 00 00 3E C4 1A 01 03 7C 42 66 E1 48 42 66"},
     };
     for (const auto& w : widths)
         columns->resizeSection(w.column, fm.horizontalAdvance(QString::fromUtf8(w.sample)) + 8);

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 using namespace tarvik;
@@ -50,8 +51,8 @@ int main(int argc, char** argv) {
     form.sBitBtnRecord->click();
     TrafficMonitor* monitor = form.trafficMonitor();
     RecordWindow* record = form.recordWindow();
-    monitor->setGeometry(960, 30, 940, 520);
-    record->setGeometry(960, 600, 940, 560);
+    monitor->setGeometry(10, 720, 1300, 460);
+    record->setGeometry(960, 30, 950, 640);
     record->setRecordPathChooser([&out] { return out.filePath(QStringLiteral("record.csv")); });
     record->recordClicked();
 
@@ -60,9 +61,19 @@ int main(int argc, char** argv) {
     form.ComboBoxPort4->setCurrentIndex(1);
     QTest::qWait(2500);
     form.PageControl1->setCurrentIndex(TForm1::PageMeasure);
+    form.ComboBoxPort1->setCurrentIndex(0); // the port is shared: back to Comm1
     poll(form, true);
     QTest::qWait(seconds * 1000);
 
+    // The monitor stands still at the last failure, with the rows around it.
+    monitor->findChild<QPushButton*>(QStringLiteral("ButtonMonitorPause"))->click();
+    TrafficModel& rows = monitor->model();
+    for (int r = rows.rowCount() - 1; r >= 0; --r)
+        if (rows.row(r).type == TrafficRow::TimedOut) {
+            monitor->view()->scrollTo(rows.index(r, 0), QAbstractItemView::PositionAtCenter);
+            break;
+        }
+    QTest::qWait(200);
     monitor->grab().save(out.filePath(QStringLiteral("monitor.png")));
     record->grab().save(out.filePath(QStringLiteral("trend.png")));
     form.grab().save(out.filePath(QStringLiteral("main.png")));

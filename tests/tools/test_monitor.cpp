@@ -158,6 +158,8 @@ private slots:
         QCOMPARE(b.cell(0, TrafficModel::Bytes), "01 03 00 00 00 3E C4 1A");
         QCOMPARE(b.cell(0, TrafficModel::Elapsed), "");
         QCOMPARE(b.cell(1, TrafficModel::Elapsed), "42");
+        QCOMPARE(b.cell(3, TrafficModel::Address), "1"); // the request that got no reply
+        QCOMPARE(b.cell(3, TrafficModel::Bytes), "");
         QVERIFY(QRegularExpression("^\\d\\d:\\d\\d:07\\.042$")
                     .match(b.cell(1, TrafficModel::Time))
                     .hasMatch());
@@ -215,7 +217,7 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 7);
-        QVERIFY(lines[0].startsWith("Время\t\tЗапрос\tАдрес\tСодержание\tБайты"));
+        QCOMPARE(lines[0], "Время\t\tЗапрос\tАдрес\tСодержание\tОтвет, мс\tБайты");
 
         QVERIFY(!b.monitor.saveTo(dir.filePath("missing/обмен.txt")));
         QCOMPARE(b.messages.entries.size(), 1);
