@@ -55,6 +55,8 @@ TrafficModel::TrafficModel(QObject* parent) : QAbstractTableModel(parent) {
 }
 
 void TrafficModel::add(TrafficRow row) {
+    // Anything else on the line ends a run of packets, so the rows stay in the order of time.
+    if (infoRun_ && row.type != TrafficRow::InfoChannel) finishInfoRun();
     pending_.push_back(std::move(row));
     // Only the newest rows can reach the table: older ones would be dropped there anyway.
     if (pending_.size() > std::size_t(MaxRows)) pending_.pop_front();

@@ -36,7 +36,7 @@ QList<QList<QPointF>> TrendBuffer::lines(int q, qint64 fromMs, qint64 toMs, int 
                                         [](const Sample& s, qint64 t) { return s.at < t; });
     const auto end = std::upper_bound(begin, samples_.end(), toMs,
                                       [](qint64 t, const Sample& s) { return t < s.at; });
-    const std::size_t q_ = std::size_t(q);
+    const std::size_t k = std::size_t(q);
     const bool thin = columns > 0 && std::distance(begin, end) > 2 * columns && toMs > fromMs;
 
     QList<QPointF> run;
@@ -48,8 +48,8 @@ QList<QList<QPointF>> TrendBuffer::lines(int q, qint64 fromMs, qint64 toMs, int 
         if (!low) return;
         const Sample* first = low->at <= high->at ? low : high;
         const Sample* second = first == low ? high : low;
-        run << QPointF(double(first->at), double(first->value[q_]));
-        if (second != first) run << QPointF(double(second->at), double(second->value[q_]));
+        run << QPointF(double(first->at), double(first->value[k]));
+        if (second != first) run << QPointF(double(second->at), double(second->value[k]));
         low = high = nullptr;
     };
     auto endRun = [&] {
@@ -57,7 +57,7 @@ QList<QList<QPointF>> TrendBuffer::lines(int q, qint64 fromMs, qint64 toMs, int 
         if (!run.isEmpty()) out << std::exchange(run, {});
     };
     for (auto it = begin; it != end; ++it) {
-        const float v = it->value[q_];
+        const float v = it->value[k];
         if (std::isnan(v)) {
             endRun();
             continue;
@@ -71,8 +71,8 @@ QList<QList<QPointF>> TrendBuffer::lines(int q, qint64 fromMs, qint64 toMs, int 
             endSlice();
             slice = s;
         }
-        if (!low || v < low->value[q_]) low = &*it;
-        if (!high || v > high->value[q_]) high = &*it;
+        if (!low || v < low->value[k]) low = &*it;
+        if (!high || v > high->value[k]) high = &*it;
     }
     endRun();
     return out;
@@ -81,20 +81,20 @@ QList<QList<QPointF>> TrendBuffer::lines(int q, qint64 fromMs, qint64 toMs, int 
 std::optional<QPointF> TrendBuffer::nearest(int q, qint64 atMs) const {
     std::optional<QPointF> best;
     qint64 bestDistance = std::numeric_limits<qint64>::max();
-    const std::size_t q_ = std::size_t(q);
+    const std::size_t k = std::size_t(q);
     auto at = std::lower_bound(samples_.begin(), samples_.end(), atMs,
                                [](const Sample& s, qint64 t) { return s.at < t; });
     // Outwards from the time asked for, to the first value on either side.
     for (auto it = at; it != samples_.end(); ++it)
-        if (!std::isnan(it->value[q_])) {
+        if (!std::isnan(it->value[k])) {
             bestDistance = it->at - atMs;
-            best = QPointF(double(it->at), double(it->value[q_]));
+            best = QPointF(double(it->at), double(it->value[k]));
             break;
         }
     for (auto it = at; it != samples_.begin();) {
         --it;
-        if (std::isnan(it->value[q_])) continue;
-        if (atMs - it->at <= bestDistance) best = QPointF(double(it->at), double(it->value[q_]));
+        if (std::isnan(it->value[k])) continue;
+        if (atMs - it->at <= bestDistance) best = QPointF(double(it->at), double(it->value[k]));
         break;
     }
     return best;

@@ -6,8 +6,10 @@
 QObject* MakeFrameSummaryTest();
 QObject* MakeCsvTest();
 QObject* MakeMonitorTest();
+QObject* MakeTrendTest();
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    return tarvik::RunTests({MakeFrameSummaryTest, MakeCsvTest, MakeMonitorTest}, argc, argv);
+    return tarvik::RunTests({MakeFrameSummaryTest, MakeCsvTest, MakeMonitorTest, MakeTrendTest},
+                            argc, argv);
 }

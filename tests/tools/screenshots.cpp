@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
     RecordWindow* record = form.recordWindow();
     monitor->setGeometry(10, 720, 1300, 460);
     record->setGeometry(960, 30, 950, 640);
+    record->setTicked(3, true); // Ia beside the voltages: a second axis, in amperes
     record->setRecordPathChooser([&out] { return out.filePath(QStringLiteral("record.csv")); });
     record->recordClicked();
 
@@ -75,6 +76,10 @@ int main(int argc, char** argv) {
         }
     QTest::qWait(200);
     monitor->grab().save(out.filePath(QStringLiteral("monitor.png")));
+    // And where it began: the information channel's packets, a row a second.
+    monitor->view()->scrollToTop();
+    QTest::qWait(200);
+    monitor->grab().save(out.filePath(QStringLiteral("monitor-start.png")));
     record->grab().save(out.filePath(QStringLiteral("trend.png")));
     form.grab().save(out.filePath(QStringLiteral("main.png")));
     // Time for a look at the whole screen from outside.

@@ -14,7 +14,7 @@ cleanup() {
 trap cleanup EXIT
 
 # Now and then a damaged reply, so the monitor and the trend show one.
-"$build/sim/tarvik-sim" --info --corrupt-every 60 --link "$work/modbus" --info-link "$work/info" \
+"$build/sim/tarvik-sim" --info --corrupt-every ${CORRUPT_EVERY:-60} --link "$work/modbus" --info-link "$work/info" \
   >"$work/sim.out" 2>&1 &
 sim_pid=$!
 for _ in $(seq 50); do [ -e "$work/modbus" ] && [ -e "$work/info" ] && break; sleep 0.1; done
@@ -30,6 +30,7 @@ xvfb-run -a -s "-screen 0 1920x1200x24" bash -c "
   import -window root '$work/screen.png'
   wait \$pid"
 cp "$work/monitor.png" "$out/traffic-monitor.png"
+cp "$work/monitor-start.png" "$out/traffic-monitor-channel.png"
 cp "$work/trend.png" "$out/trend.png"
 cp "$work/screen.png" "$out/tools-screen.png"
 head -3 "$work/record.csv"

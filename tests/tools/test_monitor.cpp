@@ -115,6 +115,16 @@ private slots:
         QCOMPARE(model.text(1, TrafficModel::Summary),
                  "Информационный канал: 4 пакета, версия 17, норма");
         QCOMPARE(model.text(1, TrafficModel::Address), "1");
+
+        // A frame on the line ends a run: the rows keep the order of time.
+        model.addInfoPacket(2000, packet, true);
+        TrafficRow frame = Numbered(1);
+        frame.atMs = 2100;
+        model.add(frame);
+        model.flush();
+        QCOMPARE(model.rowCount(), 4);
+        QCOMPARE(model.row(2).type, TrafficRow::InfoChannel);
+        QCOMPARE(model.row(3).atMs, 2100);
     }
 
     void listsTheLineWhileOpen() {
