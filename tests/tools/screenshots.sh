@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Screenshots of the traffic monitor and the trend for the README: tarvik-sim on two
-# pseudo-terminals, the window polling it under Xvfb, the pictures into docs/ (or $1).
+# pseudo-terminals, the window listening to the information channel for a moment and then
+# polling for $SECONDS_POLLED seconds under Xvfb, the pictures into docs/ (or $1).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
@@ -32,6 +33,7 @@ xvfb-run -a -s "-screen 0 1920x1200x24" bash -c "
 cp "$work/monitor.png" "$out/traffic-monitor.png"
 cp "$work/monitor-start.png" "$out/traffic-monitor-channel.png"
 cp "$work/trend.png" "$out/trend.png"
-cp "$work/screen.png" "$out/tools-screen.png"
+# The whole screen with the three windows, for a look only.
+[ -n "${SCREEN:-}" ] && cp "$work/screen.png" "$out/tools-screen.png"
 head -3 "$work/record.csv"
-echo "Saved $out/traffic-monitor.png, $out/trend.png and $out/tools-screen.png"
+echo "Saved $out/traffic-monitor.png, $out/traffic-monitor-channel.png and $out/trend.png"
