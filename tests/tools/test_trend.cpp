@@ -1,6 +1,7 @@
 // The points the trend draws: runs cut at the gaps, thinned to what a chart can show without
 // losing a peak, and the exact value under the mouse.
 #include "trendbuffer.h"
+#include "trendchart.h"
 
 #include <QTest>
 
@@ -60,6 +61,21 @@ private slots:
         QVERIFY(points.contains(QPointF(4321, 100)));
         for (qsizetype i = 1; i < points.size(); ++i)
             QVERIFY(points[i].x() > points[i - 1].x());
+    }
+
+    // The value under the mouse as the page shows it, with its unit.
+    void tooltip() {
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        TrendChart chart;
+        MeasuredSet set = Set(220.5f);
+        set.values[3] = 5.25f;
+        set.values[18] = 0.9f;
+        const qint64 at = QDateTime(QDate(2024, 5, 17), QTime(14, 3, 7, 125)).toMSecsSinceEpoch();
+        chart.add(at, set);
+        QCOMPARE(chart.tooltipText(0, at + 40), "Ua = 220,500 B\n14:03:07.125");
+        QCOMPARE(chart.tooltipText(3, at).section(u'\n', 0, 0), "Ia = 5,2500 A");
+        QCOMPARE(chart.tooltipText(18, at).section(u'\n', 0, 0), "Kpa = 0,900");
+        QLocale::setDefault(QLocale::c());
     }
 
     void keepsTenMinutes() {
