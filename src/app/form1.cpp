@@ -9,9 +9,11 @@
 #include "messages.h"
 #include "modbuslink.h"
 #include "pagecontrol.h"
+#include "recordwindow.h"
 #include "serialport.h"
 #include "settingspage.h"
 #include "themes.h"
+#include "trafficmonitor.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -61,6 +63,9 @@ TForm1::TForm1(SerialPort& port, Messages& messages, const QString& iniPath, QWi
 
 TForm1::~TForm1() {
     stopTimers();
+    // The tool windows listen to the link and the pages: they go before them.
+    delete trafficMonitor_;
+    delete recordWindow_;
     // The pages hold references to the link and the decoder: they go first.
     delete takeCentralWidget();
     delete form2_;
@@ -99,13 +104,23 @@ void TForm1::buildFrame() {
     sComboBoxSkin->hide();
     BitBtnExit = new QPushButton(QStringLiteral("Выход"), sPanel3);
     BitBtnExit->setObjectName(QStringLiteral("BitBtnExit"));
-    for (QPushButton* b : {sBitBtn1, BitBtnExit})
+    // The tools come after the theme choice, so the banner's own controls keep their places.
+    sBitBtnMonitor = new QPushButton(QStringLiteral("Монитор"), sPanel3);
+    sBitBtnMonitor->setObjectName(QStringLiteral("sBitBtnMonitor"));
+    sBitBtnMonitor->setToolTip(QStringLiteral("Монитор обмена"));
+    sBitBtnRecord = new QPushButton(QStringLiteral("Запись"), sPanel3);
+    sBitBtnRecord->setObjectName(QStringLiteral("sBitBtnRecord"));
+    sBitBtnRecord->setToolTip(QStringLiteral("Запись в файл и тренд измерений"));
+    for (QPushButton* b : {sBitBtn1, BitBtnExit, sBitBtnMonitor, sBitBtnRecord})
         b->setFixedSize(90, 24);
     sComboBoxSkin->setFixedHeight(24);
     banner->addWidget(sLabelFX1);
     banner->addSpacing(24);
     banner->addWidget(sBitBtn1);
     banner->addWidget(sComboBoxSkin);
+    banner->addSpacing(24);
+    banner->addWidget(sBitBtnMonitor);
+    banner->addWidget(sBitBtnRecord);
     banner->addStretch();
     banner->addWidget(BitBtnExit);
     layout->addWidget(sPanel3);
@@ -200,6 +215,8 @@ void TForm1::connectHandlers() {
     // Polling locks the exit button until it is stopped.
     connect(measurePage_, &MeasurePage::exitButtonEnabled, BitBtnExit, &QWidget::setEnabled);
     connect(sBitBtn1, &QPushButton::clicked, this, &TForm1::sBitBtn1Click);
+    connect(sBitBtnMonitor, &QPushButton::clicked, this, &TForm1::ShowTrafficMonitor);
+    connect(sBitBtnRecord, &QPushButton::clicked, this, &TForm1::ShowRecordWindow);
     // A theme picked from the list, the one in force included: the list closes either way.
     connect(sComboBoxSkin, &QComboBox::activated, this, &TForm1::sComboBoxSkinChange);
     connect(PageControl1, &QTabWidget::currentChanged, this, &TForm1::PageControl1Change);
@@ -259,6 +276,21 @@ void TForm1::FormCreate() {
     // 22. The indicator scheme's refresh flag: the external-devices page.
 }
 
+void TForm1::ShowTrafficMonitor() {
+    if (!trafficMonitor_)
+        trafficMonitor_ = new TrafficMonitor(*link_, *infoChanPage_, messages_, this);
+    trafficMonitor_->show();
+    trafficMonitor_->raise();
+    trafficMonitor_->activateWindow();
+}
+
+void TForm1::ShowRecordWindow() {
+    if (!recordWindow_) recordWindow_ = new RecordWindow(*measurePage_, *link_, messages_, this);
+    recordWindow_->show();
+    recordWindow_->raise();
+    recordWindow_->activateWindow();
+}
+
 void TForm1::BitBtnExitClick() {
     close();
 }
@@ -268,6 +300,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // late reply may reach the pages once the window is going.
     stopTimers();
     link_->disconnectPort();
+    // The tool windows end with the program: the recording is closed, nothing listens.
+    for (QWidget* w :
+         {static_cast<QWidget*>(trafficMonitor_), static_cast<QWidget*>(recordWindow_)})
+        if (w) w->close();
     event->accept();
 }
 

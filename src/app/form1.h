@@ -25,9 +25,11 @@ class InfoChanPage;
 class MeasurePage;
 class Messages;
 class ModbusLink;
+class RecordWindow;
 class SerialPort;
 class SettingsPage;
 class TForm2;
+class TrafficMonitor;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -56,6 +58,13 @@ public:
     void sBitBtn1Click();
     void sComboBoxSkinChange();
     const QString& currentSkin() const { return currentSkin_; }
+
+    // ---- The tools of the banner: the traffic monitor and the recording with the trend, each
+    // in a window of its own, made when first asked for.
+    void ShowTrafficMonitor();
+    void ShowRecordWindow();
+    TrafficMonitor* trafficMonitor() const { return trafficMonitor_; }
+    RecordWindow* recordWindow() const { return recordWindow_; }
 
     // ---- Pages and the port.
     // The page-change handling; runs when the user brings another page to the front.
@@ -105,6 +114,8 @@ public:
     QPushButton* sBitBtn1 = nullptr;
     QComboBox* sComboBoxSkin = nullptr;
     QPushButton* BitBtnExit = nullptr;
+    QPushButton* sBitBtnMonitor = nullptr;
+    QPushButton* sBitBtnRecord = nullptr;
     QTabWidget* PageControl1 = nullptr;
     QStatusBar* StatusBar = nullptr;
     QLabel* StatusBarPanel0 = nullptr;
@@ -158,6 +169,8 @@ private:
     InfoChanPage* infoChanPage_ = nullptr;
     EnergyPage* energyPage_ = nullptr;
     TForm2* form2_ = nullptr;
+    TrafficMonitor* trafficMonitor_ = nullptr;
+    RecordWindow* recordWindow_ = nullptr;
     Timer* timerClock_ = nullptr;
     Timer* timerSaveMaxVal_ = nullptr;
     QString currentSkin_;

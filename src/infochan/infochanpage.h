@@ -41,6 +41,11 @@ public:
     // What the last good packet said; kept when the page is blanked.
     const InfoChanData& Data() const { return data_; }
 
+signals:
+    // Every complete packet found in the stream, whole (header and CRC included), and whether
+    // its CRC was good: for the traffic monitor.
+    void packetReceived(const QByteArray& packet, bool good);
+
 private:
     void retryLostPort();
     void buildPage();

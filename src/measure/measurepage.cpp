@@ -402,20 +402,25 @@ void MeasurePage::TimerAutoTimer() {
 
 void MeasurePage::ShowMeasurements(QByteArrayView block) {
     const auto& table = MeasuredValues();
+    MeasuredSet set;
     for (std::size_t pair = 0; pair < table.size(); ++pair) {
         // Read and format one pair at a time, so a marker shows in its own edit only.
         const float value = decoder_.GetRegisterFloat(block, quint16(pair));
+        set.values[pair] = value;
+        set.noInfo[pair] = decoder_.NoInfo;
         QLineEdit* edit = valueEdits_[pair];
         edit->setText(decoder_.FormatValue(table[pair].code, value));
         edit->setCursorPosition(
             0); // a value too long for the edit loses its last digits, not its first
     }
+    emit measurementsShown(set);
 }
 
 void MeasurePage::ClearMeasurementEdits() {
     // All 31: the zero-sequence values too, or they would stand there stale, looking current.
     for (QLineEdit* edit : valueEdits_)
         edit->clear();
+    emit measurementsCleared();
 }
 
 } // namespace tarvik

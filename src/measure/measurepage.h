@@ -23,6 +23,13 @@ namespace tarvik {
 class Lamp;
 class Messages;
 
+// The 31 values of one reply as the page showed them: the floats, and for each whether the device
+// sent its no-information marker instead.
+struct MeasuredSet {
+    std::array<float, 31> values{};
+    std::array<bool, 31> noInfo{};
+};
+
 class MeasurePage : public QWidget {
     Q_OBJECT
 public:
@@ -64,6 +71,10 @@ public:
 signals:
     // BitBtnExit belongs to the window: it is disabled while polling runs.
     void exitButtonEnabled(bool on);
+    // The values of a reply were shown, or the values were emptied (a reply missing or
+    // damaged): for the recording and the trend.
+    void measurementsShown(const tarvik::MeasuredSet& set);
+    void measurementsCleared();
 
 private:
     void connectLink();

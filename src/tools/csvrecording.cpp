@@ -1,0 +1,167 @@
+#include "csvrecording.h"
+
+#include "decode.h"
+#include "modbuslink.h"
+#include "quantities.h"
+
+#include <QLocale>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace tarvik {
+
+namespace {
+
+// The request kind of the measurement page's read.
+constexpr quint8 MeasurementKind = 0;
+constexpr int SyncPeriodMs = 1000;
+const QByteArray ByteOrderMark("\xEF\xBB\xBF");
+const QString LineEnd = QStringLiteral("\r\n");
+
+} // namespace
+
+// ---------------------------------------------------------------- format
+
+CsvFormat::CsvFormat()
+    : separator_(QLocale().decimalPoint() == QStringLiteral(",") ? u';' : u',') {}
+
+QString CsvFormat::field(const QString& text) const {
+    // Quoted only where the text would otherwise split or end the row ("Ua, B" under ",").
+    if (!text.contains(separator_) && !text.contains(u'"') && !text.contains(u'\n') &&
+        !text.contains(u'\r'))
+        return text;
+    return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+QString CsvFormat::header() const {
+    QString line = field(QStringLiteral("Время"));
+    for (int i = 0; i < QuantityCount; ++i)
+        line += separator_ + field(Quantity(i).caption());
+    return line + LineEnd;
+}
+
+QString CsvFormat::row(const QDateTime& at, const MeasuredSet& set) const {
+    QString line = timeStamp(at);
+    for (int i = 0; i < QuantityCount; ++i) {
+        line += separator_;
+        // A value the device has no information on stays empty, like a missing reply: a
+        // spreadsheet draws both as gaps.
+        if (!set.noInfo[std::size_t(i)])
+            line += FormatNumber(double(set.values[std::size_t(i)]), QuantityDecimals(i), false);
+    }
+    return line + LineEnd;
+}
+
+QString CsvFormat::emptyRow(const QDateTime& at) const {
+    return timeStamp(at) + QString(QuantityCount, separator_) + LineEnd;
+}
+
+QString CsvFormat::timeStamp(const QDateTime& at) {
+    return at.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+// ---------------------------------------------------------------- recorder
+
+CsvRecorder::CsvRecorder(MeasurePage& page, ModbusLink& link, QObject* parent)
+    : QObject(parent), page_(page), link_(link) {
+    syncLater_.setSingleShot(true);
+    syncLater_.setInterval(SyncPeriodMs);
+    connect(&syncLater_, &QTimer::timeout, this, &CsvRecorder::sync);
+}
+
+CsvRecorder::~CsvRecorder() {
+    stop();
+}
+
+bool CsvRecorder::start(const QString& path) {
+    stop();
+    error_.clear();
+    path_ = path;
+    rows_ = 0;
+    file_ = std::make_unique<QFile>(path);
+    format_ = std::make_unique<CsvFormat>();
+    if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        !put(ByteOrderMark + format_->header().toUtf8())) {
+        error_ = file_->errorString();
+        file_.reset();
+        return false;
+    }
+    sync();
+    // A measurement request already out gets its row too.
+    rowDue_ = link_.awaitingReply() && link_.inquiryKind() == MeasurementKind;
+    connections_ << connect(&link_, &ModbusLink::requestSent, this, [this](quint8 kind) {
+        rowDue_ = kind == MeasurementKind;
+    }) << connect(&page_, &MeasurePage::measurementsShown, this, [this](const MeasuredSet& set) {
+        append(QDateTime::currentDateTime(), set);
+    }) << connect(&page_, &MeasurePage::measurementsCleared, this, [this] {
+        // Once per request: a damaged reply clears the values, and so does
+        // the time-out that follows it.
+        if (rowDue_) appendGap(QDateTime::currentDateTime());
+    });
+    return true;
+}
+
+void CsvRecorder::stop() {
+    for (const auto& c : connections_)
+        disconnect(c);
+    connections_.clear();
+    if (!file_) return;
+    sync();
+    file_.reset();
+    syncLater_.stop();
+}
+
+void CsvRecorder::append(const QDateTime& at, const MeasuredSet& set) {
+    if (!file_) return;
+    rowDue_ = false;
+    if (write(format_->row(at, set))) emit rowWritten(++rows_);
+}
+
+void CsvRecorder::appendGap(const QDateTime& at) {
+    if (!file_) return;
+    rowDue_ = false;
+    if (write(format_->emptyRow(at))) emit rowWritten(++rows_);
+}
+
+bool CsvRecorder::put(const QByteArray& bytes) {
+    // Out of the program's buffer at once: a crash loses nothing.
+    return file_->write(bytes) == bytes.size() && file_->flush();
+}
+
+bool CsvRecorder::write(const QString& text) {
+    if (!put(text.toUtf8())) {
+        fail(file_->errorString());
+        return false;
+    }
+    // To the disk at most once a second: a sync at every row would hold up the polling on a
+    // slow disk.
+    if (!sinceSync_.isValid() || sinceSync_.elapsed() >= SyncPeriodMs)
+        sync();
+    else if (!syncLater_.isActive())
+        syncLater_.start();
+    return true;
+}
+
+void CsvRecorder::sync() {
+    sinceSync_.start();
+#ifdef Q_OS_UNIX
+    if (file_ && file_->handle() >= 0) ::fdatasync(file_->handle());
+#endif
+}
+
+void CsvRecorder::fail(const QString& reason) {
+    error_ = reason;
+    // Stopped before anyone hears of it: a message box opened for it runs an event loop in
+    // which further values arrive, and they must find the recording over.
+    for (const auto& c : connections_)
+        disconnect(c);
+    connections_.clear();
+    syncLater_.stop();
+    file_.reset();
+    emit failed(
+        QStringLiteral("Ошибка записи в файл %1: %2\nЗапись остановлена.").arg(path_, reason));
+}
+
+} // namespace tarvik
