@@ -1,6 +1,7 @@
 // The main window's frame, its start (FormCreate) and its end.
 #include "form1.h"
 
+#include "clockpage.h"
 #include "energypage.h"
 #include "extdevpage.h"
 #include "form2.h"
@@ -34,6 +35,11 @@ template <typename T> T* required(QWidget* root, const char* name) {
     Q_ASSERT_X(w, "TForm1", name);
     return w;
 }
+
+// [Вид] ВсеСтраницы=1 (any number but 0) in the settings file shows the pages whose tabs are
+// hidden at start.
+const char* const ViewSection = "Вид";
+const char* const AllPagesKey = "ВсеСтраницы";
 
 // Controls that later stages of the start leave disabled until the device has answered.
 void disableByName(QWidget* root, std::initializer_list<const char*> names) {
@@ -117,7 +123,7 @@ void TForm1::buildFrame() {
     settingsPage_ = new SettingsPage(*link_, messages_, PageControl1);
     extDevPage_ = new ExtDevPage(*link_, messages_, PageControl1);
     infoChanPage_ = new InfoChanPage(*link_, messages_, PageControl1);
-    energyPage_ = new EnergyPage(*link_, messages_, PageControl1);
+    energyPage_ = new EnergyPage(*link_, decoder_, messages_, PageControl1);
     const struct {
         QWidget* page;
         const char* name;
@@ -135,6 +141,15 @@ void TForm1::buildFrame() {
     }
     layout->addWidget(PageControl1, 1);
     setCentralWidget(central);
+
+    // The clock and pulse output fill the settings sub-page "Прочие настройки".
+    auto* otherSettings = required<QWidget>(settingsPage_, "TSSetTime");
+    clockPage_ = new ClockPage(*link_, messages_, otherSettings);
+    clockPage_->setObjectName(QStringLiteral("ClockPage"));
+    auto* otherLayout =
+        otherSettings->layout() ? otherSettings->layout() : new QVBoxLayout(otherSettings);
+    otherLayout->setContentsMargins(0, 0, 0, 0);
+    otherLayout->addWidget(clockPage_);
 
     // Status bar: panel 0 names the port device, panel 1 carries the link's messages.
     StatusBar = new QStatusBar(this);
@@ -155,12 +170,9 @@ void TForm1::buildFrame() {
     StatusBar->addPermanentWidget(sProgressBarSchKp);
     setStatusBar(StatusBar);
 
-    // The window's own timers; their work comes with the settings chains, the scheme save and
-    // the clock page.
+    // The window's own timers; their work comes with the settings chains and the scheme save.
     timerSetAuto_ = new Timer(this, 500, false);
     timerSetAuto_->setObjectName(QStringLiteral("TimerSetAuto"));
-    timerClock_ = new Timer(this, 1000, true);
-    timerClock_->setObjectName(QStringLiteral("TimerClock"));
     timerSaveMaxVal_ = new Timer(this, 100, false);
     timerSaveMaxVal_->setObjectName(QStringLiteral("TimerSaveMaxVal"));
 
@@ -196,6 +208,9 @@ void TForm1::connectHandlers() {
     connect(link_, &ModbusLink::replyTimedOut, sProgressBarSchKp, &QWidget::hide);
     // The senders that take no address from their record use the settings page's number.
     link_->setAddressText([edit = Edit2] { return edit->text(); });
+    // The clock and energy pages' reads take the first page's number (all three are the same).
+    clockPage_->setAddressSource([edit = Edit1] { return edit->text(); });
+    energyPage_->setAddressSource([edit = Edit1] { return edit->text(); });
 
     connect(BitBtnExit, &QPushButton::clicked, this, &TForm1::BitBtnExitClick);
     // Polling locks the exit button until it is stopped.
@@ -221,7 +236,6 @@ void TForm1::connectHandlers() {
     connect(sEditNetAddr, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
 
     connect(timerSetAuto_, &Timer::timeout, this, &TForm1::TimerSetAutoTimer);
-    connect(timerClock_, &Timer::timeout, this, &TForm1::TimerClockTimer);
     connect(timerSaveMaxVal_, &Timer::timeout, this, &TForm1::TimerSaveMaxValTimer);
 }
 
@@ -229,10 +243,13 @@ void TForm1::FormCreate() {
     // 1, 2. Place and caption.
     move(100, 50);
     setWindowTitle(QStringLiteral("Tarvik v5.01"));
-    // 3. The energy page and the inner page "Прочие настройки" keep their indices, tabs hidden.
+    // 3. The energy page and the inner page "Прочие настройки" keep their indices, tabs hidden,
+    //    unless the settings file asks for every page.
     PageControl1->setTabVisible(PageEnergy, false);
     QTabWidget* inner = settingsPage_->PageControlSetAllParam;
     inner->setTabVisible(inner->indexOf(required<QWidget>(this, "TSSetTime")), false);
+    settings_.open();
+    if (settings_.readInteger(ViewSection, AllPagesKey, 0).value_or(0) != 0) ShowHiddenPages();
     // 4. The controls of the device's second RS-485 channel wait for the first settings read.
     disableByName(this, {"sComboBoxStatComB", "sBitBtnWriteStatysComB", "ComboBoxBaudComB",
                          "BitBtnWriteBaudComB"});
@@ -275,13 +292,22 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::stopTimers() {
     for (Timer* t : {&link_->TimerWaitAnsw(), &link_->TimerMess(), &measurePage_->TimerAuto(),
-                     &infoChanPage_->TimerChanInfo(), timerSetAuto_, timerClock_, timerSaveMaxVal_})
+                     &infoChanPage_->TimerChanInfo(), timerSetAuto_, &clockPage_->TimerClock(),
+                     &energyPage_->ProfilePause(), timerSaveMaxVal_})
         t->setEnabled(false);
 }
 
-void TForm1::TimerSetAutoTimer() {}
+void TForm1::ShowHiddenPages() {
+    PageControl1->setTabVisible(PageEnergy, true);
+    QTabWidget* inner = settingsPage_->PageControlSetAllParam;
+    inner->setTabVisible(inner->indexOf(required<QWidget>(this, "TSSetTime")), true);
+}
 
-void TForm1::TimerClockTimer() {}
+Timer& TForm1::TimerClock() {
+    return clockPage_->TimerClock();
+}
+
+void TForm1::TimerSetAutoTimer() {}
 
 void TForm1::TimerSaveMaxValTimer() {}
 
