@@ -8,8 +8,10 @@
 #include <QEvent>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QLocale>
 #include <QToolTip>
 #include <QValueAxis>
+#include <algorithm>
 #include <cmath>
 
 namespace tarvik {
@@ -37,7 +39,10 @@ ProfileChart::ProfileChart(Profile profile, QWidget* parent)
     timeAxis_ = new QCategoryAxis(chart);
     timeAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     valueAxis_ = new QValueAxis(chart);
-    valueAxis_->setLabelFormat(QStringLiteral("%.3f"));
+    // The scale in the regional number format, as the table.
+    chart->setLocalizeNumbers(true);
+    chart->setLocale(QLocale());
+    valueAxis_->setLabelFormat(QStringLiteral("%.0f"));
     chart->addAxis(timeAxis_, Qt::AlignBottom);
     chart->addAxis(valueAxis_, Qt::AlignLeft);
     for (int k = 0; k < ProfileValueCount; ++k) {
@@ -106,6 +111,11 @@ void ProfileChart::fitAxes() {
     if (high - low < 1e-9) high = low + 1;
     valueAxis_->setRange(low, high + (high - low) * 0.05);
     valueAxis_->applyNiceNumbers();
+    // As many decimals as the step between the ticks needs.
+    const double step =
+        (valueAxis_->max() - valueAxis_->min()) / std::max(1, valueAxis_->tickCount() - 1);
+    const int decimals = step > 0 ? std::clamp(int(std::ceil(-std::log10(step))), 0, 6) : 0;
+    valueAxis_->setLabelFormat(QStringLiteral("%.%1f").arg(decimals));
 }
 
 void ProfileChart::labelTimeAxis() {
