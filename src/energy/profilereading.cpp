@@ -27,8 +27,9 @@ constexpr quint16 ValueFormat = 3; // "#,##0.000"
 } // namespace
 
 void EnergyPage::sBitBtnRead30minAllClick() {
-    // A pause of a reading still running ends here: its next request would mix with ours.
-    profilePause_.setEnabled(false);
+    // A reading still running ends here, its table without its empty last row; its next
+    // request, if it was pausing, would mix with ours.
+    endReading();
     // Before anything is sent: a request that cannot go out ends the reading at once, and
     // leaves the stop button as it should be.
     ProfileStopRequested = false;

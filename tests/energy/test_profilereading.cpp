@@ -337,6 +337,14 @@ private slots:
         QVERIFY(!b.page->ProfilePause().enabled());
         QCOMPARE(b.last(), Read20Frame(0, 0, 10));
         QCOMPARE(b.grid(Profile::ThreeMinute)->RowCount(), 2);
+
+        // The other profile started during a pause: the first table keeps its rows, without
+        // the empty one.
+        b.port.feed(Batch(0, 10));
+        b.start(Profile::ThirtyMinute);
+        QCOMPARE(b.grid(Profile::ThreeMinute)->RowCount(), 11);
+        QVERIFY(b.stop()->isEnabled());
+        QCOMPARE(b.last(), WithCrc(Hex("01 03 09 0E 00 07")));
     }
 };
 
