@@ -243,18 +243,19 @@ void TForm1::FormCreate() {
     // 1, 2. Place and caption.
     move(100, 50);
     setWindowTitle(QStringLiteral("Tarvik v5.01"));
-    // 3. The energy page and the inner page "Прочие настройки" keep their indices, tabs hidden,
-    //    unless the settings file asks for every page.
+    // 3. The energy page and the inner page "Прочие настройки" keep their indices, tabs hidden
+    //    (unless the settings file asks for every page, after the theme is read).
     PageControl1->setTabVisible(PageEnergy, false);
     QTabWidget* inner = settingsPage_->PageControlSetAllParam;
     inner->setTabVisible(inner->indexOf(required<QWidget>(this, "TSSetTime")), false);
-    settings_.open();
-    if (settings_.readInteger(ViewSection, AllPagesKey, 0).value_or(0) != 0) ShowHiddenPages();
     // 4. The controls of the device's second RS-485 channel wait for the first settings read.
     disableByName(this, {"sComboBoxStatComB", "sBitBtnWriteStatysComB", "ComboBoxBaudComB",
                          "BitBtnWriteBaudComB"});
     // 5, 6.
     LoadSkin();
+    // The pages hidden in step 3, shown when the settings file (just read for the theme) asks
+    // for every page.
+    if (settings_.readInteger(ViewSection, AllPagesKey, 0) != 0) ShowHiddenPages();
     ShowPage(PageMeasure);
     // 7, 8. The initial quantities of the indicator and current-converter lines and the tables
     //    of the indicator and indication rows belong to those pages (not built yet).
