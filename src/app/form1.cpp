@@ -1,6 +1,7 @@
 // The main window's frame, its start (FormCreate) and its end.
 #include "form1.h"
 
+#include "clockpage.h"
 #include "energypage.h"
 #include "extdevpage.h"
 #include "form2.h"
@@ -36,6 +37,11 @@ template <typename T> T* required(QWidget* root, const char* name) {
     Q_ASSERT_X(w, "TForm1", name);
     return w;
 }
+
+// [Вид] ВсеСтраницы=1 (any number but 0) in the settings file shows the pages whose tabs are
+// hidden at start.
+const char* const ViewSection = "Вид";
+const char* const AllPagesKey = "ВсеСтраницы";
 
 // Controls that later stages of the start leave disabled until the device has answered.
 void disableByName(QWidget* root, std::initializer_list<const char*> names) {
@@ -133,7 +139,7 @@ void TForm1::buildFrame() {
     settingsPage_ = new SettingsPage(*link_, decoder_, messages_, PageControl1);
     extDevPage_ = new ExtDevPage(*link_, messages_, PageControl1);
     infoChanPage_ = new InfoChanPage(*link_, messages_, PageControl1);
-    energyPage_ = new EnergyPage(*link_, messages_, PageControl1);
+    energyPage_ = new EnergyPage(*link_, decoder_, messages_, PageControl1);
     const struct {
         QWidget* page;
         const char* name;
@@ -151,6 +157,15 @@ void TForm1::buildFrame() {
     }
     layout->addWidget(PageControl1, 1);
     setCentralWidget(central);
+
+    // The clock and pulse output fill the settings sub-page "Прочие настройки".
+    auto* otherSettings = required<QWidget>(settingsPage_, "TSSetTime");
+    clockPage_ = new ClockPage(*link_, messages_, otherSettings);
+    clockPage_->setObjectName(QStringLiteral("ClockPage"));
+    auto* otherLayout =
+        otherSettings->layout() ? otherSettings->layout() : new QVBoxLayout(otherSettings);
+    otherLayout->setContentsMargins(0, 0, 0, 0);
+    otherLayout->addWidget(clockPage_);
 
     // Status bar: panel 0 names the port device, panel 1 carries the link's messages.
     StatusBar = new QStatusBar(this);
@@ -171,9 +186,7 @@ void TForm1::buildFrame() {
     StatusBar->addPermanentWidget(sProgressBarSchKp);
     setStatusBar(StatusBar);
 
-    // The window's own timers; their work comes with the scheme save and the clock page.
-    timerClock_ = new Timer(this, 1000, true);
-    timerClock_->setObjectName(QStringLiteral("TimerClock"));
+    // The window's own timer; its work comes with the scheme save.
     timerSaveMaxVal_ = new Timer(this, 100, false);
     timerSaveMaxVal_->setObjectName(QStringLiteral("TimerSaveMaxVal"));
 
@@ -210,6 +223,9 @@ void TForm1::connectHandlers() {
     connect(link_, &ModbusLink::replyTimedOut, sProgressBarSchKp, &QWidget::hide);
     // The senders that take no address from their record use the settings page's number.
     link_->setAddressText([edit = Edit2] { return edit->text(); });
+    // The clock and energy pages' reads take the first page's number (all three are the same).
+    clockPage_->setAddressSource([edit = Edit1] { return edit->text(); });
+    energyPage_->setAddressSource([edit = Edit1] { return edit->text(); });
 
     connect(BitBtnExit, &QPushButton::clicked, this, &TForm1::BitBtnExitClick);
     // Polling locks the exit button until it is stopped.
@@ -236,7 +252,6 @@ void TForm1::connectHandlers() {
     connect(Edit12, &QLineEdit::textChanged, this, &TForm1::Edit12Change);
     connect(sEditNetAddr, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
 
-    connect(timerClock_, &Timer::timeout, this, &TForm1::TimerClockTimer);
     connect(timerSaveMaxVal_, &Timer::timeout, this, &TForm1::TimerSaveMaxValTimer);
 }
 
@@ -244,7 +259,8 @@ void TForm1::FormCreate() {
     // 1, 2. Place and caption.
     move(100, 50);
     setWindowTitle(QStringLiteral("Tarvik v5.01"));
-    // 3. The energy page and the inner page "Прочие настройки" keep their indices, tabs hidden.
+    // 3. The energy page and the inner page "Прочие настройки" keep their indices, tabs hidden
+    //    (unless the settings file asks for every page, after the theme is read).
     PageControl1->setTabVisible(PageEnergy, false);
     QTabWidget* inner = settingsPage_->PageControlSetAllParam;
     inner->setTabVisible(inner->indexOf(settingsPage_->otherSettingsPage()), false);
@@ -252,6 +268,9 @@ void TForm1::FormCreate() {
     //    the settings page starts that way.
     // 5, 6.
     LoadSkin();
+    // The pages hidden in step 3, shown when the settings file (just read for the theme) asks
+    // for every page.
+    if (settings_.readInteger(ViewSection, AllPagesKey, 0) != 0) ShowHiddenPages();
     ShowPage(PageMeasure);
     // 7, 8. The initial quantities of the indicator and current-converter lines and the tables
     //    of the indicator and indication rows belong to those pages (not built yet).
@@ -310,7 +329,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::stopTimers() {
     for (Timer* t : {&link_->TimerWaitAnsw(), &link_->TimerMess(), &measurePage_->TimerAuto(),
                      &settingsPage_->sequencer().TimerSetAuto(), &infoChanPage_->TimerChanInfo(),
-                     timerClock_, timerSaveMaxVal_})
+                     &clockPage_->TimerClock(), &energyPage_->ProfilePause(), timerSaveMaxVal_})
         t->setEnabled(false);
 }
 
@@ -326,7 +345,11 @@ void TForm1::connectSettingsPage() {
         sProgressBarSchKp->hide();
         BitBtnExit->setEnabled(true);
     });
+    // A function 06 write acknowledged (before its box): the progress bar goes and the clearing
+    // of the energy counters can be asked again.
     connect(settingsPage_, &SettingsPage::writeAcknowledged, sProgressBarSchKp, &QWidget::hide);
+    connect(settingsPage_, &SettingsPage::writeAcknowledged, energyPage_,
+            &EnergyPage::EnableClearButton);
     // The device took a new logical number: through Edit1's change it reaches Edit2 and Edit12.
     connect(settingsPage_, &SettingsPage::logicalNumberWritten, Edit1, &QLineEdit::setText);
     connect(settingsPage_, &SettingsPage::portSpeedWritten, this, &TForm1::followDeviceSpeed);
@@ -339,7 +362,15 @@ void TForm1::followDeviceSpeed(int index) {
     ComboBoxBaud1Change();
 }
 
-void TForm1::TimerClockTimer() {}
+void TForm1::ShowHiddenPages() {
+    PageControl1->setTabVisible(PageEnergy, true);
+    QTabWidget* inner = settingsPage_->PageControlSetAllParam;
+    inner->setTabVisible(inner->indexOf(settingsPage_->otherSettingsPage()), true);
+}
+
+Timer& TForm1::TimerClock() {
+    return clockPage_->TimerClock();
+}
 
 void TForm1::TimerSaveMaxValTimer() {}
 

@@ -19,6 +19,7 @@ class QTabWidget;
 
 namespace tarvik {
 
+class ClockPage;
 class EnergyPage;
 class ExtDevPage;
 class InfoChanPage;
@@ -89,6 +90,10 @@ public:
     void Edit12Change();
     // Brings a page to the front from the program: the page-change handling does not run.
     void ShowPage(int index);
+    // Shows the tabs that are hidden at start: the energy page and the settings sub-page
+    // "Прочие настройки" (the clock and the pulse output). The settings file asks for it with
+    // [Вид] ВсеСтраницы=1, the command line with --all-pages.
+    void ShowHiddenPages();
 
     // ---- What the window owns.
     ModbusLink& link() const { return *link_; }
@@ -99,13 +104,14 @@ public:
     ExtDevPage* extDevPage() const { return extDevPage_; }
     InfoChanPage* infoChanPage() const { return infoChanPage_; }
     EnergyPage* energyPage() const { return energyPage_; }
+    // The clock and pulse-output sub-page of the settings page.
+    ClockPage* clockPage() const { return clockPage_; }
     TForm2* form2() const { return form2_; }
 
-    // The window's own timers (the link, the measurement page, the settings page's sequencer and
-    // the information-channel page own the other four).
-    Timer& TimerClock() { return *timerClock_; }
+    // The window's own timer (the link, the measurement page, the settings page's sequencer,
+    // the information-channel page and the clock page own the other five).
+    Timer& TimerClock();
     Timer& TimerSaveMaxVal() { return *timerSaveMaxVal_; }
-    void TimerClockTimer();
     void TimerSaveMaxValTimer();
 
     // ---- Controls of the frame.
@@ -168,10 +174,10 @@ private:
     ExtDevPage* extDevPage_ = nullptr;
     InfoChanPage* infoChanPage_ = nullptr;
     EnergyPage* energyPage_ = nullptr;
+    ClockPage* clockPage_ = nullptr;
     TForm2* form2_ = nullptr;
     TrafficMonitor* trafficMonitor_ = nullptr;
     RecordWindow* recordWindow_ = nullptr;
-    Timer* timerClock_ = nullptr;
     Timer* timerSaveMaxVal_ = nullptr;
     QString currentSkin_;
 

@@ -1,53 +1,329 @@
+// The energy page: its controls, the counters and the clearing. The profile readings are in
+// profilereading.cpp.
 #include "energypage.h"
 
+#include "convert.h"
+#include "decode.h"
 #include "linkcontrols.h"
+#include "messages.h"
+#include "modbuslink.h"
+#include "profilechart.h"
+#include "profilegrid.h"
+#include "sendcheck.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace tarvik {
 
-EnergyPage::EnergyPage(ModbusLink& link, Messages& messages, QWidget* parent)
-    : QWidget(parent), link_(link), messages_(messages) {
+namespace {
+
+constexpr int ClearReplyTimeoutMs = 10000;
+const QString ClearingStatus = QStringLiteral("  Ждите. Идет очистка информации...");
+
+QLabel* SunkenText(const char* name, const QString& widest, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    label->setAlignment(Qt::AlignCenter);
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(widest) + 12);
+    return label;
+}
+
+QPushButton* Button(const QString& caption, const char* name, QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setMinimumWidth(80);
+    return b;
+}
+
+} // namespace
+
+EnergyPage::EnergyPage(ModbusLink& link, RegisterDecoder& decoder, Messages& messages,
+                       QWidget* parent)
+    : QWidget(parent), link_(link), linkAlive_(&link), decoder_(decoder), messages_(messages),
+      now_([] { return QDateTime::currentDateTime(); }), profilePause_(this, 500, false) {
+    profilePause_.setObjectName(QStringLiteral("TimerProfilePause"));
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(buildLinkGroup());
+    top->addWidget(buildCounters(), 1);
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(buildClearing());
+    middle->addWidget(buildProfileControls(), 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(top);
+    layout->addLayout(middle);
+    layout->addWidget(buildProfileTabs(), 1);
+
+    auto* edit12 = findChild<QLineEdit*>(QStringLiteral("Edit12"));
+    address_ = [edit12] { return edit12->text(); };
+
+    connect(&profilePause_, &Timer::timeout, this, &EnergyPage::ProfilePauseTimer);
+    connectLink();
+    registerHandlers();
+}
+
+EnergyPage::~EnergyPage() {
+    if (!linkAlive_) return;
+    for (quint8 kind : {KindReadEnergy, KindReadClearTime, KindProfile3Batch, KindProfile30Start,
+                        KindProfile30Record})
+        linkAlive_->setHandler(kind, {});
+}
+
+void EnergyPage::registerHandlers() {
+    const QPointer<EnergyPage> page(this);
+    link_.setHandler(KindReadEnergy, [page](const Reply& r) {
+        if (page) page->ShowEnergy(r.data());
+    });
+    link_.setHandler(KindReadClearTime, [page](const Reply& r) {
+        if (page) page->ShowClearTime(r.data());
+    });
+    link_.setHandler(KindProfile3Batch, [page](const Reply& r) {
+        if (page) page->profile3MinReply(r);
+    });
+    link_.setHandler(KindProfile30Start, [page](const Reply& r) {
+        if (page) page->profile30StartReply(r);
+    });
+    link_.setHandler(KindProfile30Record, [page](const Reply& r) {
+        if (page) page->profile30RecordReply(r);
+    });
+}
+
+void EnergyPage::connectLink() {
+    // The clearing may be asked again once the wait for its reply is over, and also when the
+    // device refused it (otherwise the button would stay disabled for good).
+    connect(&link_, &ModbusLink::replyTimedOut, this, [this] {
+        EnableClearButton();
+        readingFailed();
+    });
+    connect(&link_, &ModbusLink::deviceException, this, [this] {
+        EnableClearButton();
+        readingFailed();
+    });
+}
+
+// ---------------------------------------------------------------- controls
+
+QWidget* EnergyPage::buildLinkGroup() {
     auto* group = new QGroupBox(QStringLiteral("Связь"), this);
     group->setObjectName(QStringLiteral("sGroupBox34"));
-    auto* row = new QHBoxLayout(group);
-    row->addWidget(new QLabel(QStringLiteral("Порт:"), group));
-    row->addWidget(MakePortCombo(QStringLiteral("ComboBoxPort5"), group));
-    row->addSpacing(12);
-    row->addWidget(new QLabel(QStringLiteral("Скорость:"), group));
-    row->addWidget(MakeBaudCombo(QStringLiteral("ComboBoxBaud4"), 6, group));
-    row->addSpacing(12);
-    row->addWidget(new QLabel(QStringLiteral("Паритет:"), group));
+    auto* grid = new QGridLayout(group);
+    grid->addWidget(new QLabel(QStringLiteral("Порт:"), group), 0, 0);
+    grid->addWidget(MakePortCombo(QStringLiteral("ComboBoxPort5"), group), 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Скорость:"), group), 0, 2);
+    grid->addWidget(MakeBaudCombo(QStringLiteral("ComboBoxBaud4"), 6, group), 0, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Паритет:"), group), 1, 0);
     auto* parity = new QLabel(QStringLiteral("отключен"), group);
     parity->setObjectName(QStringLiteral("sLabel35"));
     parity->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    parity->setMinimumWidth(70);
-    row->addWidget(parity);
+    grid->addWidget(parity, 1, 1);
     // The parity choice is kept but not offered: the parity shown is fixed.
     auto* parityChoice = new QComboBox(group);
     parityChoice->setObjectName(QStringLiteral("ComboBoxPar4"));
     parityChoice->addItems(
         {QStringLiteral("отключен"), QStringLiteral("нечетный"), QStringLiteral("четный")});
     parityChoice->setVisible(false);
-    row->addWidget(parityChoice);
-    row->addSpacing(12);
-    row->addWidget(new QLabel(QStringLiteral("Логический номер:"), group));
+    grid->addWidget(parityChoice, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Логический номер:"), group), 1, 2);
     auto* address = new QLineEdit(QStringLiteral("1"), group);
     address->setObjectName(QStringLiteral("Edit12"));
     address->setFixedWidth(50);
-    row->addWidget(address);
+    grid->addWidget(address, 1, 3);
+    group->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    return group;
+}
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(group);
-    top->addStretch();
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addStretch(1);
+QWidget* EnergyPage::buildCounters() {
+    auto* group = new QGroupBox(QStringLiteral("Энергия"), this);
+    auto* grid = new QGridLayout(group);
+    const struct {
+        const char* caption;
+        const char* name;
+    } rows[ProfileValueCount] = {
+        {"А+, Bтч = ", "sLabelsEnergyAp"},
+        {"А-,  Bтч = ", "sLabelsEnergyAm"},
+        {"Р+, Bарч = ", "sLabelsEnergyRp"},
+        {"Р-, Bарч = ", "sLabelsEnergyRm"},
+    };
+    // Two counters a line: the active pair above the reactive pair; a gap between the pairs.
+    grid->setHorizontalSpacing(6);
+    grid->setColumnMinimumWidth(2, 0);
+    for (int i = 0; i < ProfileValueCount; ++i) {
+        counters_[std::size_t(i)] =
+            SunkenText(rows[i].name, QStringLiteral("-0000000.0000"), group);
+        grid->addWidget(new QLabel(QString::fromUtf8(rows[i].caption), group), i / 2, (i % 2) * 2);
+        grid->addWidget(counters_[std::size_t(i)], i / 2, (i % 2) * 2 + 1);
+    }
+    // The read button under the counters: beside them the group would not fit the page.
+    auto* read = Button(QStringLiteral("Чтение"), "sBitBtnReadEnergy", group);
+    grid->addWidget(read, 2, 3);
+    connect(read, &QPushButton::clicked, this, &EnergyPage::sBitBtnReadEnergyClick);
+    return group;
+}
+
+QWidget* EnergyPage::buildClearing() {
+    auto* box = new QWidget(this);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+
+    auto* timeGroup = new QGroupBox(QStringLiteral("Дата очистки информации"), box);
+    auto* timeRow = new QHBoxLayout(timeGroup);
+    clearTime_ =
+        SunkenText("sLabelClrEnergyTime", QStringLiteral("00.00.0000  00:00:00"), timeGroup);
+    clearTime_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* readTime = Button(QStringLiteral("Чтение"), "sBitBtnReadClrEnergyTime", timeGroup);
+    timeRow->addWidget(clearTime_);
+    timeRow->addWidget(readTime);
+    row->addWidget(timeGroup);
+
+    auto* clearGroup = new QGroupBox(QStringLiteral("Очистка информации"), box);
+    auto* clearRow = new QHBoxLayout(clearGroup);
+    clear_ = Button(QStringLiteral("   Ok"), "sBitBtnEnClear", clearGroup);
+    clearRow->addWidget(clear_);
+    row->addWidget(clearGroup);
+
+    connect(readTime, &QPushButton::clicked, this, &EnergyPage::sBitBtnReadClrEnergyTimeClick);
+    connect(clear_, &QPushButton::clicked, this, &EnergyPage::sBitBtnEnClearClick);
+    return box;
+}
+
+QWidget* EnergyPage::buildProfileControls() {
+    auto* group = new QGroupBox(QStringLiteral("Весь профиль"), this);
+    auto* grid = new QGridLayout(group);
+    lastDate_ = SunkenText("sLabelDataReadEn", QStringLiteral("00.00.0000"), group);
+    lastTime_ = SunkenText("sLabelTimeReadEn", QStringLiteral("00:00:00"), group);
+    grid->addWidget(new QLabel(QStringLiteral("Дата"), group), 0, 0, Qt::AlignHCenter);
+    grid->addWidget(new QLabel(QStringLiteral("Время"), group), 0, 1, Qt::AlignHCenter);
+    grid->addWidget(lastDate_, 1, 0);
+    grid->addWidget(lastTime_, 1, 1);
+    auto* read = Button(QStringLiteral("Чтение"), "sBitBtn4", group);
+    stop_ = new QPushButton(group);
+    stop_->setObjectName(QStringLiteral("sBitBtnStopReadEn"));
+    stop_->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+    stop_->setToolTip(QStringLiteral("Остановить чтение профиля"));
+    stop_->setFixedWidth(40);
+    stop_->setEnabled(false);
+    grid->addWidget(read, 1, 2);
+    grid->addWidget(stop_, 1, 3);
+    connect(read, &QPushButton::clicked, this, &EnergyPage::sBitBtnRead30minAllClick);
+    connect(stop_, &QPushButton::clicked, this, &EnergyPage::sBitBtnStopReadEnClick);
+    return group;
+}
+
+QWidget* EnergyPage::buildProfileTabs() {
+    profiles_ = new QTabWidget(this);
+    profiles_->setObjectName(QStringLiteral("sPageControlEn"));
+    const struct {
+        Profile profile;
+        const char* caption;
+        const char* chart;
+        const char* grid;
+        int columnWidth;
+    } tabs[] = {
+        {Profile::ThreeMinute, "3-х минутная мощность", "Chart3min", "StringGrid3min", 80},
+        {Profile::ThirtyMinute, "30-и минутная мощноть", "Chart2", "StringGrid30min", 90},
+    };
+    for (const auto& t : tabs) {
+        auto* inner = new QTabWidget(profiles_);
+        inner->setTabPosition(QTabWidget::South);
+        auto* chart = new ProfileChart(t.profile, inner);
+        chart->setObjectName(QLatin1String(t.chart));
+        auto* grid = new ProfileGrid(t.columnWidth, inner);
+        grid->setObjectName(QLatin1String(t.grid));
+        inner->addTab(chart, QStringLiteral("График"));
+        inner->addTab(grid, QStringLiteral("Таблица"));
+        profiles_->addTab(inner, QString::fromUtf8(t.caption));
+        charts_[index(t.profile)] = chart;
+        grids_[index(t.profile)] = grid;
+    }
+    return profiles_;
+}
+
+std::optional<quint16> EnergyPage::slaveAddress() {
+    const QString text = address_ ? address_() : QString();
+    const auto value = StrToInt(text);
+    if (!value) {
+        messages_.error(NotAnIntegerMessage(text));
+        return std::nullopt;
+    }
+    return quint16(*value);
+}
+
+// ---------------------------------------------------------------- counters
+
+void EnergyPage::sBitBtnReadEnergyClick() {
+    const auto address = slaveAddress();
+    if (!address) return;
+    InquiryRecord& r = link_.pendingInquiry();
+    r = InquiryRecord{};
+    r.Address = *address;
+    r.StartRegister = EnergyFirstRegister;
+    r.RegisterCount = EnergyRegisterCount;
+    r.ExpectedLength = Read03ReplyLength(EnergyRegisterCount);
+    r.Kind = KindReadEnergy;
+    link_.SendInquiry(r);
+}
+
+void EnergyPage::ShowEnergy(QByteArrayView data) {
+    // A counter without information shows as zero: the marker's value, not its text.
+    for (int i = 0; i < ProfileValueCount; ++i)
+        counters_[std::size_t(i)]->setText(
+            CounterText(decoder_.GetRegisterFloat(data, quint16(i))));
+}
+
+// ---------------------------------------------------------------- clearing
+
+void EnergyPage::sBitBtnReadClrEnergyTimeClick() {
+    const auto address = slaveAddress();
+    if (!address) return;
+    InquiryRecord& r = link_.pendingInquiry();
+    r = InquiryRecord{};
+    r.Address = *address;
+    r.StartRegister = ClearTimeFirstRegister;
+    r.RegisterCount = ClearTimeReadCount;
+    r.ExpectedLength = Read03ReplyLength(ClearTimeReadCount);
+    r.Kind = KindReadClearTime;
+    link_.SendInquiry(r);
+}
+
+void EnergyPage::ShowClearTime(QByteArrayView data) {
+    clearTime_->setText(DeviceTimeText(DeviceTimeFromRegisters(data), QStringLiteral("  ")));
+}
+
+void EnergyPage::sBitBtnEnClearClick() {
+    // The logical number first: a number that is not one must not leave the button disabled
+    // with nothing on its way.
+    const auto address = slaveAddress();
+    if (!address) return;
+    link_.ShowStatusMessage(ClearingStatus);
+    clear_->setEnabled(false);
+    // The device takes its time to clear; the next reply event or time-out sets the usual wait.
+    link_.setReplyTimeout(ClearReplyTimeoutMs);
+    InquiryRecord& r = link_.pendingInquiry();
+    r = InquiryRecord{};
+    r.Address = *address;
+    r.StartRegister = ClearEnergyRegister;
+    r.Value16 = 0;
+    r.Kind = KindWrite06;
+    if (!FrameSent(link_, [&] { link_.SendInquiryWrite06(r); })) {
+        link_.setReplyTimeout(link_.defaultReplyTimeout());
+        EnableClearButton();
+    }
+}
+
+void EnergyPage::EnableClearButton() {
+    clear_->setEnabled(true);
 }
 
 } // namespace tarvik

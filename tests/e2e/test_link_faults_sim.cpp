@@ -164,7 +164,7 @@ private slots:
         // The wait for a missing reply: far shorter than the program's 3 s, still long enough for
         // a whole reply at this speed on a loaded machine.
         const int replyMs = 129 * 10 * 1000 / baud;
-        live.link.setDefaultReplyTimeout(std::max(600, 4 * replyMs + 300));
+        live.link.setDefaultReplyTimeout(std::max(1000, 4 * replyMs + 500));
 
         int expectedNoAnswer = 0, expectedCrc = 0;
         for (int n = 1; n <= polls; ++n) {

@@ -1,0 +1,321 @@
+#include "clockpage.h"
+
+#include "convert.h"
+#include "decode.h"
+#include "messages.h"
+#include "modbuslink.h"
+#include "radiogroup.h"
+#include "sendcheck.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+namespace {
+
+QLabel* CentredText(const char* name, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setAlignment(Qt::AlignCenter);
+    label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    label->setMinimumWidth(
+        label->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + 16);
+    return label;
+}
+
+QPushButton* Button(const QString& caption, const char* name, QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setMinimumWidth(90);
+    return b;
+}
+
+} // namespace
+
+const QStringList& ClockPage::PulseModes() {
+    static const QStringList modes{
+        QStringLiteral("Выключен"),
+        QStringLiteral("Активная энергия +"),
+        QStringLiteral("Активная энергия -"),
+        QStringLiteral("Реактивная энергия +"),
+        QStringLiteral("Реактивная энергия -"),
+    };
+    return modes;
+}
+
+ClockPage::ClockPage(ModbusLink& link, Messages& messages, QWidget* parent)
+    : QWidget(parent), link_(link), linkAlive_(&link), messages_(messages),
+      timerClock_(this, 1000, true), now_([] { return QDateTime::currentDateTime(); }) {
+    timerClock_.setObjectName(QStringLiteral("TimerClock"));
+
+    auto* row = new QHBoxLayout(this);
+    row->addWidget(buildClockGroup());
+    row->addWidget(buildPulseGroup(), 0, Qt::AlignTop);
+    row->addStretch(1);
+
+    connect(&timerClock_, &Timer::timeout, this, &ClockPage::TimerClockTimer);
+    connectLink();
+    link_.setHandler(KindReadClock, [page = QPointer<ClockPage>(this)](const Reply& reply) {
+        if (page) page->ShowDeviceTime(reply.data());
+    });
+    link_.setHandler(KindReadPulseMode, [page = QPointer<ClockPage>(this)](const Reply& reply) {
+        if (page) page->ShowPulseMode(reply.data());
+    });
+}
+
+ClockPage::~ClockPage() {
+    if (!linkAlive_) return;
+    linkAlive_->setHandler(KindReadClock, {});
+    linkAlive_->setHandler(KindReadPulseMode, {});
+}
+
+QSpinBox* ClockPage::makeSpin(const char* name, int maximum, void (ClockPage::*changed)()) {
+    auto* spin = new QSpinBox(this);
+    spin->setObjectName(QLatin1String(name));
+    spin->setRange(0, maximum);
+    spin->setSingleStep(1);
+    spin->setValue(0);
+    spin->setMinimumWidth(64);
+    // The spin box itself says nothing while its text is not a number (empty, for one): its
+    // editor does.
+    auto* edit = spin->findChild<QLineEdit*>();
+    connect(edit, &QLineEdit::textChanged, this, changed);
+    // A click on the arrows or into the text stops the following of the PC clock.
+    spin->installEventFilter(this);
+    edit->installEventFilter(this);
+    return spin;
+}
+
+QWidget* ClockPage::buildClockGroup() {
+    auto* box = new QGroupBox(QStringLiteral("Дата и время"), this);
+    auto* column = new QVBoxLayout(box);
+
+    calendar_ = new QCalendarWidget(box);
+    calendar_->setObjectName(QStringLiteral("sMonthCalendar"));
+    calendar_->setSelectedDate(now_().date());
+    calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar_->setFixedSize(calendar_->sizeHint().expandedTo(QSize(280, 180)));
+    connect(calendar_, &QCalendarWidget::clicked, this, &ClockPage::sMonthCalendarChange);
+    connect(calendar_, &QCalendarWidget::activated, this, &ClockPage::sMonthCalendarChange);
+    column->addWidget(calendar_, 0, Qt::AlignHCenter);
+
+    hour_ = makeSpin("sSpinEditHour", 23, &ClockPage::sSpinEditHourChange);
+    minute_ = makeSpin("sSpinEditMin", 59, &ClockPage::sSpinEditMinChange);
+    second_ = makeSpin("sSpinEditSek", 59, &ClockPage::sSpinEditSekChange);
+    auto* spins = new QGridLayout;
+    const struct {
+        QSpinBox* spin;
+        const char* caption;
+    } parts[] = {{hour_, "часов"}, {minute_, "минут"}, {second_, "секунд"}};
+    for (int i = 0; i < 3; ++i) {
+        spins->addWidget(parts[i].spin, 0, i);
+        spins->addWidget(new QLabel(QString::fromUtf8(parts[i].caption), box), 1, i,
+                         Qt::AlignHCenter);
+    }
+    column->addLayout(spins);
+
+    followPc_ = new QCheckBox(QStringLiteral("Текущее время"), box);
+    followPc_->setObjectName(QStringLiteral("sCheckSaveCurrTime"));
+    column->addWidget(followPc_);
+
+    auto* buttons = new QHBoxLayout;
+    writeTime_ = Button(QStringLiteral("Запись"), "sBitBtnWriteTime", box);
+    readTime_ = Button(QStringLiteral("Чтение"), "sBitBtnReadTime", box);
+    buttons->addWidget(writeTime_);
+    buttons->addWidget(readTime_);
+    column->addLayout(buttons);
+
+    auto* texts = new QGridLayout;
+    deviceTime_ = CentredText("sLabelTimeRW", box);
+    pcTime_ = CentredText("sLabelCurrTime", box);
+    difference_ = CentredText("sLabelDifTime", box);
+    texts->addWidget(deviceTime_, 0, 0, 1, 2);
+    texts->addWidget(new QLabel(QStringLiteral("Текущее время:"), box), 1, 0);
+    texts->addWidget(pcTime_, 1, 1);
+    texts->addWidget(new QLabel(QStringLiteral("Разница:"), box), 2, 0);
+    texts->addWidget(difference_, 2, 1);
+    column->addLayout(texts);
+    column->addStretch(1);
+
+    connect(writeTime_, &QPushButton::clicked, this, &ClockPage::sBitBtnWriteTimeClick);
+    connect(readTime_, &QPushButton::clicked, this, &ClockPage::sBitBtnReadTimeClick);
+    return box;
+}
+
+QWidget* ClockPage::buildPulseGroup() {
+    auto* box = new QGroupBox(QStringLiteral("Импульсный выход"), this);
+    auto* column = new QVBoxLayout(box);
+    pulseModes_ = new RadioGroup(QStringLiteral("Режимы"), PulseModes(), box);
+    pulseModes_->setObjectName(QStringLiteral("RGImpuls"));
+    pulseModes_->setItemIndex(0);
+    column->addWidget(pulseModes_);
+    auto* buttons = new QHBoxLayout;
+    savePulse_ = Button(QStringLiteral("Запись"), "sBitBtnSaveImpuls", box);
+    readPulse_ = Button(QStringLiteral("Чтение"), "sBitBtnReadImpuls", box);
+    buttons->addWidget(savePulse_);
+    buttons->addWidget(readPulse_);
+    column->addLayout(buttons);
+
+    connect(savePulse_, &QPushButton::clicked, this, &ClockPage::sBitBtnSaveImpulsClick);
+    connect(readPulse_, &QPushButton::clicked, this, &ClockPage::sBitBtnReadImpulsClick);
+    // A mode the device reported outside the list selects nothing, and nothing is written until
+    // the user picks one.
+    connect(pulseModes_, &RadioGroup::itemIndexChanged, savePulse_,
+            [b = savePulse_](int index) { b->setEnabled(index >= 0); });
+    return box;
+}
+
+void ClockPage::connectLink() {
+    // The write button waits for the reply, whatever it is, or for the end of the wait.
+    connect(&link_, &ModbusLink::replyArrived, writeTime_,
+            [b = writeTime_] { b->setEnabled(true); });
+    connect(&link_, &ModbusLink::replyTimedOut, writeTime_,
+            [b = writeTime_] { b->setEnabled(true); });
+}
+
+bool ClockPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) sMonthCalendarChange();
+    return QWidget::eventFilter(watched, event);
+}
+
+std::optional<quint16> ClockPage::slaveAddress() {
+    const QString text = address_ ? address_() : QString();
+    const auto value = StrToInt(text);
+    if (!value) {
+        messages_.error(NotAnIntegerMessage(text));
+        return std::nullopt;
+    }
+    return quint16(*value);
+}
+
+// ---------------------------------------------------------------- following the PC clock
+
+void ClockPage::TimerClockTimer() {
+    if (!followPc_->isChecked()) return;
+    const QDateTime now = now_();
+    calendar_->setSelectedDate(now.date());
+    second_->setValue(now.time().second());
+    minute_->setValue(now.time().minute());
+    hour_->setValue(now.time().hour());
+}
+
+void ClockPage::sMonthCalendarChange() {
+    followPc_->setChecked(false);
+}
+
+void ClockPage::zeroWhenEmpty(QSpinBox* spin) {
+    if (!spin->cleanText().isEmpty()) return;
+    // The value may still be the one the text had before it was emptied.
+    spin->setValue(0);
+    if (auto* edit = spin->findChild<QLineEdit*>(); edit && edit->text().isEmpty())
+        edit->setText(QStringLiteral("0"));
+}
+
+void ClockPage::sSpinEditHourChange() {
+    zeroWhenEmpty(hour_);
+}
+
+void ClockPage::sSpinEditMinChange() {
+    zeroWhenEmpty(minute_);
+}
+
+void ClockPage::sSpinEditSekChange() {
+    zeroWhenEmpty(second_);
+}
+
+// ---------------------------------------------------------------- clock
+
+void ClockPage::sBitBtnReadTimeClick() {
+    // From now on the spin edits show the device's time, not the PC's.
+    followPc_->setChecked(false);
+    const auto address = slaveAddress();
+    if (!address) return;
+    InquiryRecord& r = link_.pendingInquiry();
+    r = InquiryRecord{};
+    r.Address = *address;
+    r.StartRegister = ClockFirstRegister;
+    r.RegisterCount = ClockReadCount;
+    r.ExpectedLength = Read03ReplyLength(ClockReadCount);
+    r.Kind = KindReadClock;
+    link_.SendInquiry(r);
+}
+
+void ClockPage::ShowDeviceTime(QByteArrayView data) {
+    const QDateTime pc = now_();
+    pcTime_->setText(PcTimeText(pc));
+    const DeviceTime t = DeviceTimeFromRegisters(data);
+    deviceTime_->setText(DeviceTimeText(t, QStringLiteral(" ")));
+    hour_->setValue(t[2]);
+    minute_->setValue(t[1]);
+    second_->setValue(t[0]);
+    difference_->setText(TimeDifferenceText(pc, DeviceDateTime(t)));
+}
+
+void ClockPage::sBitBtnWriteTimeClick() {
+    int parts[3] = {};
+    const QSpinBox* spins[3] = {second_, minute_, hour_};
+    for (int i = 0; i < 3; ++i) {
+        const auto value = StrToInt(spins[i]->cleanText());
+        if (!value) {
+            messages_.error(NotAnIntegerMessage(spins[i]->cleanText()));
+            return;
+        }
+        parts[i] = *value;
+    }
+    const auto values = ClockWriteValues(calendar_->selectedDate(), parts[2], parts[1], parts[0]);
+
+    InquiryRecord r;
+    r.StartRegister = ClockFirstRegister;
+    r.RegisterCount = ClockWriteCount;
+    r.Words = values.data();
+    r.Kind = KindWrite16;
+    // Enabled again by the reply or the end of the wait; a frame that never went out has
+    // neither.
+    writeTime_->setEnabled(false);
+    if (!FrameSent(link_, [&] { link_.SendInquiryWrite16(r); })) writeTime_->setEnabled(true);
+}
+
+// ---------------------------------------------------------------- pulse output
+
+void ClockPage::sBitBtnReadImpulsClick() {
+    const auto address = slaveAddress();
+    if (!address) return;
+    InquiryRecord& r = link_.pendingInquiry();
+    r = InquiryRecord{};
+    r.Address = *address;
+    r.StartRegister = PulseModeRegister;
+    r.RegisterCount = 1;
+    r.ExpectedLength = Read03ReplyLength(1);
+    r.Kind = KindReadPulseMode;
+    link_.SendInquiry(r);
+}
+
+void ClockPage::ShowPulseMode(QByteArrayView data) {
+    pulseModes_->setItemIndex(GetRegister(data, 0));
+}
+
+void ClockPage::sBitBtnSaveImpulsClick() {
+    const int mode = pulseModes_->itemIndex();
+    if (mode < 0) return;
+    const auto address = slaveAddress();
+    if (!address) return;
+    InquiryRecord& r = link_.pendingInquiry();
+    r = InquiryRecord{};
+    r.Address = *address;
+    r.StartRegister = PulseModeRegister;
+    r.Value16 = quint16(mode);
+    r.Kind = KindWrite06;
+    link_.SendInquiryWrite06(r);
+}
+
+} // namespace tarvik
