@@ -54,7 +54,7 @@ if ! command -v mmdebstrap >/dev/null; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends mmdebstrap
 fi
 
-cache=${TARVIK_CI_CACHE:-$HOME/.cache/tarvik-ci}
+cache=${TARVIK_CI_CACHE:-${HOME:-/root}/.cache/tarvik-ci}
 tarball=$cache/$suite-minbase.tar
 mkdir -p "$cache"
 if [ -z "$(find "$tarball" -mtime -30 2>/dev/null)" ]; then
@@ -71,9 +71,11 @@ fi
 rootfs=$(mktemp -d "${TMPDIR:-/var/tmp}/tarvik-fresh-root.XXXXXX")
 ns_pid=
 cleanup() {
-  # The namespaces end with their last process; their mounts were never seen out here.
+  # unshare ignores SIGTERM while its child runs, so it is killed; --kill-child then kills the
+  # first process of the namespace, which takes the others with it. The mounts, never seen out
+  # here, end with the namespace.
   if [ -n "$ns_pid" ] && kill -0 "$ns_pid" 2>/dev/null; then
-    kill "$ns_pid" 2>/dev/null || true
+    kill -KILL "$ns_pid" 2>/dev/null || true
     wait "$ns_pid" 2>/dev/null || true
   fi
   local mounts
@@ -98,8 +100,7 @@ git -C "$rootfs/root/tarvik" cat-file -e "$commit^{commit}" 2>/dev/null ||
 git -C "$rootfs/root/tarvik" checkout --quiet --detach "$commit"
 
 echo "==== the README's commands on a fresh clone of $commit in a clean Debian 12 root ===="
-# Started in the background so that a signal reaches the trap at once; --kill-child then takes
-# every process of the run down with unshare.
+# Started in the background so that a signal reaches the trap at once.
 unshare --mount --propagation private --pid --fork --kill-child \
   "$repo/scripts/fresh-root.sh" --inside "$rootfs" &
 ns_pid=$!
