@@ -2,15 +2,21 @@
 # The demo: builds what is missing, starts the virtual transducer on two pseudo-terminals
 # (Modbus on Comm1, the information channel on Comm2), points the program at them through a
 # temporary settings file and starts it polling the measurement page.
-# Without a display it runs under Xvfb and saves a screenshot of the polling page instead
-# (docs/measurement-page.png, or the path in $SCREENSHOT).
+# Without a display (or with CI set) it runs under Xvfb and saves a screenshot of the polling
+# page instead: to a new temporary file, or to $SCREENSHOT (relative to the current folder),
+# e.g. SCREENSHOT=docs/measurement-page.png to refresh the README's picture.
+# BUILD_DIR (relative to the repository or absolute) is the build folder, build by default.
 set -euo pipefail
+shot=${SCREENSHOT:-}
+[ -n "$shot" ] && [[ $shot != /* ]] && shot=$PWD/$shot
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 scripts/install-deps.sh
-BUILD_DIR=${BUILD_DIR:-build} scripts/build.sh >/dev/null
-build=$root/${BUILD_DIR:-build}
+build=${BUILD_DIR:-build}
+[[ $build == /* ]] || build=$root/$build
+echo "Building in $build (the first build takes several minutes)"
+BUILD_DIR=$build scripts/build.sh
 sim=$build/sim/tarvik-sim
 app=$build/src/app/tarvik
 
@@ -42,18 +48,23 @@ Comm1 = $work/modbus
 Comm2 = $work/info
 INI
 
-# Check "Авто опрос" and press "Читать" once the window is up.
-export TARVIK_DEMO_POLL=1
-
 if [ -n "${DISPLAY:-}" ] && [ -z "${CI:-}" ]; then
-  "$app"
-else
-  shot=${SCREENSHOT:-$root/docs/measurement-page.png}
-  mkdir -p "$(dirname "$shot")"
-  xvfb-run -a -s "-screen 0 1024x768x24" bash -c "
-    '$app' & app_pid=\$!
-    sleep ${DEMO_SECONDS:-4}
-    import -window root -crop 846x630+100+50 +repage '$shot'
-    kill \$app_pid; wait \$app_pid 2>/dev/null || true"
-  echo "No display: saved a screenshot of the polling page to $shot"
+  "$app" --start-polling
+  exit
 fi
+
+if [ -z "$shot" ]; then
+  shot=$(mktemp --tmpdir tarvik-measurement-page.XXXXXX.png)
+else
+  mkdir -p "$(dirname "$shot")"
+fi
+# The window sits at (100, 50) on the virtual screen; the crop is the window with its frame.
+# The demo fails when the program has ended before the screenshot.
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  "$1" --start-polling & app_pid=$!
+  sleep "$2"
+  kill -0 $app_pid 2>/dev/null || { wait $app_pid; echo "The program ended early (status $?)"; exit 1; }
+  import -window root -crop 846x630+100+50 +repage "$3"; status=$?
+  kill $app_pid; wait $app_pid 2>/dev/null
+  exit $status' demo "$app" "${DEMO_SECONDS:-4}" "$shot"
+echo "No display: saved a screenshot of the polling measurement page to $shot"

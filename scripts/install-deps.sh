@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Installs what building, testing and the demo need, from Debian's packages.
+# Installs what building, testing and the demo need, from Debian 12's packages. Does nothing
+# when all of them are there; otherwise installs the missing ones as root, or through sudo.
 set -euo pipefail
 
 packages=(
+  # The build. Qt Charts' CMake package needs Qt OpenGL's, which qt6-base-dev does not bring.
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
   libsimpleini-dev
+  # The interoperability test's Modbus master.
   mbpoll
-  xvfb xauth imagemagick fonts-dejavu-core
+  # The demo without a display: the X server, its screenshot, and the window's fonts (DejaVu
+  # for the texts, DSEG for the seven-segment read-outs).
+  xvfb xauth imagemagick fonts-dejavu-core fonts-dseg
 )
 
 missing=()
@@ -16,8 +21,19 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "These Debian packages are missing: ${missing[*]}" >&2
+    echo "Install them as root (apt-get install ${missing[*]}), or install sudo, and run again." >&2
+    exit 1
+  fi
+  as_root=(sudo)
+fi
+# Into a log rather than a terminal, dpkg's progress would come out as lines of percentages.
+quiet=(-qq)
+[ -t 1 ] || quiet+=(-o Dpkg::Use-Pty=0)
+echo "Installing (once): ${missing[*]}"
+"${as_root[@]}" apt-get update "${quiet[@]}"
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+  apt-get install -y "${quiet[@]}" --no-install-recommends "${missing[@]}"
