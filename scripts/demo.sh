@@ -49,7 +49,7 @@ Comm2 = $work/info
 INI
 
 if [ -n "${DISPLAY:-}" ] && [ -z "${CI:-}" ]; then
-  "$app" --start-polling
+  "$app" --all-pages --start-polling
   exit
 fi
 
@@ -61,7 +61,7 @@ fi
 # The window sits at (100, 50) on the virtual screen; the crop is the window with its frame.
 # The demo fails when the program has ended before the screenshot.
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-  "$1" --start-polling & app_pid=$!
+  "$1" --all-pages --start-polling & app_pid=$!
   sleep "$2"
   kill -0 $app_pid 2>/dev/null || { wait $app_pid; echo "The program ended early (status $?)"; exit 1; }
   import -window root -crop 846x630+100+50 +repage "$3"; status=$?

@@ -7,7 +7,6 @@ packages=(
   # The build. Qt Charts' CMake package needs Qt OpenGL's, which qt6-base-dev does not bring.
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
-  libsimpleini-dev
   # The interoperability test's Modbus master.
   mbpoll
   # The demo without a display: the X server, its screenshot, and the window's fonts (DejaVu

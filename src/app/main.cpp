@@ -40,6 +40,10 @@ void startPolling(tarvik::TForm1& window) {
 }
 
 const StartupOption startupOptions[] = {
+    {"all-pages",
+     "Show the pages hidden at start: \"Прочие настройки\" (the clock and the pulse output) and "
+     "\"Энергия\" (energy counters and load profiles).",
+     [](tarvik::TForm1& window) { window.ShowHiddenPages(); }},
     {"start-polling",
      "Check \"Авто опрос\" and start reading the measurement page (the demo uses it).",
      startPolling},
