@@ -1,5 +1,7 @@
 #include "extdevpage.h"
 
+#include "converterpage.h"
+#include "indicatorpage.h"
 #include "linkcontrols.h"
 
 #include <QComboBox>
@@ -31,8 +33,7 @@ QPushButton* button(const QString& caption, const QString& name, QWidget* parent
 
 } // namespace
 
-ExtDevPage::ExtDevPage(ModbusLink& link, Messages& messages, QWidget* parent)
-    : QWidget(parent), link_(link), messages_(messages) {
+ExtDevPage::ExtDevPage(ModbusLink& link, Messages& messages, QWidget* parent) : QWidget(parent) {
     auto* group = new QGroupBox(QStringLiteral("Связь"), this);
     group->setObjectName(QStringLiteral("GroupBox25"));
     auto* port = new QGroupBox(QStringLiteral("Настройки порта"), group);
@@ -45,29 +46,33 @@ ExtDevPage::ExtDevPage(ModbusLink& link, Messages& messages, QWidget* parent)
     portRow->addWidget(fixedText(QStringLiteral("9600"), QStringLiteral("StaticText9"), port));
     portRow->addSpacing(12);
     portRow->addWidget(new QLabel(QStringLiteral("Паритет:"), port));
-    portRow->addWidget(fixedText(QStringLiteral("отключен"), QString(), port));
+    portRow->addWidget(fixedText(QStringLiteral("отключен"), QStringLiteral("StaticText10"), port));
 
+    BitBtnRead = button(QStringLiteral("Прочитать  "), QStringLiteral("BitBtnRead"), group);
+    BitBtnSave = button(QStringLiteral("Записать  "), QStringLiteral("BitBtnSave"), group);
     auto* groupRow = new QHBoxLayout(group);
     groupRow->addWidget(port);
     groupRow->addSpacing(16);
-    groupRow->addWidget(button(QStringLiteral("Прочитать  "), QStringLiteral("BitBtnRead"), group));
-    groupRow->addWidget(button(QStringLiteral("Записать  "), QStringLiteral("BitBtnSave"), group));
+    groupRow->addWidget(BitBtnRead);
+    groupRow->addWidget(BitBtnSave);
     groupRow->addStretch();
 
     PageControl3 = new QTabWidget(this);
     PageControl3->setObjectName(QStringLiteral("PageControl3"));
-    auto* indicator = new QWidget(PageControl3);
-    indicator->setObjectName(QStringLiteral("TSInd"));
-    PageControl3->addTab(indicator, QStringLiteral("Индикатор"));
-    auto* converter = new QWidget(PageControl3);
-    converter->setObjectName(QStringLiteral("TSAmp"));
-    PageControl3->addTab(converter, QStringLiteral("Токовый преобразователь"));
+    indicator_ = new IndicatorPage(link, messages, BitBtnRead, BitBtnSave, PageControl3);
+    indicator_->setObjectName(QStringLiteral("TSInd"));
+    PageControl3->addTab(indicator_, QStringLiteral("Индикатор"));
+    converter_ = new ConverterPage(PageControl3);
+    converter_->setObjectName(QStringLiteral("TSAmp"));
+    PageControl3->addTab(converter_, QStringLiteral("Токовый преобразователь"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addWidget(PageControl3, 1);
 }
 
-void ExtDevPage::ApplyIndicatorLimits(int, bool) {}
+void ExtDevPage::ApplyIndicatorLimits(int row, bool reset) {
+    indicator_->ApplyIndicatorLimits(row, reset);
+}
 
 } // namespace tarvik

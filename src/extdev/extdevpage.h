@@ -1,13 +1,16 @@
-// Page 2, "Внешние устройства": the external indicator and the current converter, with the port
-// group and the buttons that read and write the indicator.
+// Page 2, "Внешние устройства": the port group and the buttons that read and write the external
+// indicator, above the sub-pages of the indicator and of the current converter.
 #pragma once
 
 #include <QWidget>
 
+class QPushButton;
 class QTabWidget;
 
 namespace tarvik {
 
+class ConverterPage;
+class IndicatorPage;
 class Messages;
 class ModbusLink;
 
@@ -18,14 +21,20 @@ public:
 
     // The setpoints of indicator line 0..2 for its chosen quantity; reset writes both edits.
     // The main window runs it with reset for the three lines each time the page comes to the
-    // front. The external indicator fills it in.
+    // front.
     void ApplyIndicatorLimits(int row, bool reset);
 
+    IndicatorPage* indicator() const { return indicator_; }
+    ConverterPage* converter() const { return converter_; }
+
     QTabWidget* PageControl3 = nullptr;
+    // They act on the indicator whichever sub-page is shown.
+    QPushButton* BitBtnRead = nullptr;
+    QPushButton* BitBtnSave = nullptr;
 
 private:
-    ModbusLink& link_;
-    Messages& messages_;
+    IndicatorPage* indicator_ = nullptr;
+    ConverterPage* converter_ = nullptr;
 };
 
 } // namespace tarvik

@@ -1,0 +1,286 @@
+#include "indicatorpage.h"
+
+#include "indicatorframes.h"
+#include "listcombo.h"
+#include "messages.h"
+#include "modbuslink.h"
+#include "quantitylimits.h"
+#include "radiogroupbox.h"
+#include "setpointedit.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cfloat>
+#include <cmath>
+
+namespace tarvik {
+
+namespace {
+
+constexpr int RowHeight = 24;
+constexpr int RowSpacing = 10;
+constexpr int ThreeWire = 0;
+
+// The quantities the lines show when the window opens: Ua, Ia, Pa.
+constexpr std::array<int, 3> InitialQuantities{0, 3, 9};
+
+QVBoxLayout* rowColumn(QGroupBox* box) {
+    auto* column = new QVBoxLayout(box);
+    column->setSpacing(RowSpacing);
+    return column;
+}
+
+// The quantity on a line's list as the frames carry it: the low byte of the position, 255 for
+// no selection.
+quint8 parameterByte(int itemIndex) {
+    return quint8(itemIndex);
+}
+
+} // namespace
+
+IndicatorPage::IndicatorPage(ModbusLink& link, Messages& messages, QPushButton* read,
+                             QPushButton* save, QWidget* parent)
+    : QWidget(parent), BitBtnRead(read), BitBtnSave(save), link_(link), linkAlive_(&link),
+      messages_(messages) {
+    buildLines();
+    connect(BitBtnRead, &QPushButton::clicked, this, &IndicatorPage::BitBtnReadClick);
+    connect(BitBtnSave, &QPushButton::clicked, this, &IndicatorPage::BitBtnSaveClick);
+    connectLink();
+}
+
+IndicatorPage::~IndicatorPage() {
+    // A reply that arrives after the page is gone must not reach it.
+    if (linkAlive_) {
+        linkAlive_->setHandler(IndicatorReadKind, {});
+        linkAlive_->setHandler(IndicatorWriteKind, {});
+    }
+}
+
+void IndicatorPage::buildLines() {
+    auto* shown = new QGroupBox(QStringLiteral("Отображаемые параметры"), this);
+    auto* names = new QGroupBox(QStringLiteral("Наименование"), shown);
+    rowColumn(shown)->addWidget(names);
+    auto* nameColumn = rowColumn(names);
+
+    auto* setpoints = new QGroupBox(QStringLiteral("Уставки"), this);
+    auto* above = new QGroupBox(QStringLiteral("превышения"), setpoints);
+    auto* below = new QGroupBox(QStringLiteral("принижения"), setpoints);
+    auto* setpointRow = new QHBoxLayout(setpoints);
+    setpointRow->setSpacing(RowSpacing);
+    setpointRow->addWidget(above);
+    setpointRow->addWidget(below);
+    auto* aboveColumn = rowColumn(above);
+    auto* belowColumn = rowColumn(below);
+
+    auto percentEdit = [this](QVBoxLayout* column, const QString& name, SetpointEdit::Bound bound) {
+        auto* edit = new SetpointEdit(name, bound, editTextOnEnter_, this);
+        edit->setFixedSize(70, RowHeight);
+        auto* line = new QHBoxLayout;
+        line->addWidget(edit);
+        line->addWidget(new QLabel(QStringLiteral("%"), this));
+        line->addStretch();
+        column->addLayout(line);
+        // Leaving one setpoint re-applies the limits of all three lines.
+        connect(edit, &SetpointEdit::exited, this, [this] {
+            for (int row = 0; row < 3; ++row)
+                ApplyIndicatorLimits(row, false);
+        });
+        return edit;
+    };
+
+    const QStringList items = IndicatorQuantityNames();
+    for (int row = 0; row < 3; ++row) {
+        const QString n = QString::number(row);
+        Row& r = IndicatorRows[size_t(row)];
+        r.param = new ListCombo(QStringLiteral("CBIndParamName0") + n, items, names);
+        r.param->setFixedSize(340, RowHeight);
+        r.param->setItemIndex(InitialQuantities[size_t(row)]);
+        nameColumn->addWidget(r.param);
+        connect(r.param, &ListCombo::changed, this, [this, row] { CBIndParamNameChange(row); });
+        // Empty until the page is first shown, when each line gets its defaults.
+        r.upper = percentEdit(aboveColumn, QStringLiteral("TEUstMax0") + n, SetpointEdit::Upper);
+        r.lower = percentEdit(belowColumn, QStringLiteral("TEUstMin0") + n, SetpointEdit::Lower);
+    }
+
+    RGSchema = new RadioGroupBox(
+        QStringLiteral("RGSchema"), QStringLiteral("Схема подключения"),
+        {QStringLiteral("трехпроводная"), QStringLiteral("четырехпроводная")}, this);
+    RGSchema->setItemIndex(1);
+    RGSchema->setFixedWidth(220);
+    connect(RGSchema, &RadioGroupBox::itemClicked, this, &IndicatorPage::RGSchemaClick);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(shown);
+    top->addWidget(setpoints);
+    top->addStretch();
+    auto* page = new QVBoxLayout(this);
+    page->addLayout(top);
+    page->addWidget(RGSchema);
+    page->addStretch();
+}
+
+void IndicatorPage::connectLink() {
+    // The end of every exchange, whichever page asked: a complete reply (before its check) and
+    // a time-out.
+    connect(&link_, &ModbusLink::replyArrived, this, &IndicatorPage::ExchangeEnded);
+    connect(&link_, &ModbusLink::replyTimedOut, this, &IndicatorPage::ExchangeEnded);
+    // A frame of this page that the port refused never gets a reply or a time-out.
+    connect(&link_, &ModbusLink::sendRefused, this, [this] {
+        if (sending_) giveButtonsBack();
+    });
+    link_.setHandler(IndicatorReadKind, [page = QPointer<IndicatorPage>(this)](const Reply& r) {
+        if (page) page->ShowIndicatorSettings(r);
+    });
+    link_.setHandler(IndicatorWriteKind, [page = QPointer<IndicatorPage>(this)](const Reply&) {
+        if (page) page->BitBtnSave->setEnabled(page->IndicatorSaveAllowed());
+    });
+}
+
+void IndicatorPage::giveButtonsBack() {
+    BitBtnRead->setEnabled(true);
+    BitBtnSave->setEnabled(IndicatorSaveAllowed());
+}
+
+// ---------------------------------------------------------------- the two requests
+
+void IndicatorPage::BitBtnReadClick() {
+    BitBtnSave->setEnabled(false);
+    BitBtnRead->setEnabled(false);
+    link_.SetInquiryKind(IndicatorReadKind);
+    sending_ = true;
+    link_.SendRawFrame(IndicatorReadRequest(), IndicatorReadReplyLength);
+    sending_ = false;
+}
+
+bool IndicatorPage::setpointsReady() {
+    for (int row = 0; row < 3; ++row) {
+        const Row& r = IndicatorRows[size_t(row)];
+        for (const SetpointEdit* edit : {r.upper, r.lower}) {
+            const QString which = edit->bound() == SetpointEdit::Upper
+                                      ? QStringLiteral("превышения")
+                                      : QStringLiteral("принижения");
+            const QString text = edit->text().trimmed();
+            const auto value = SetpointValue(text);
+            // The indicator takes the setpoint as a single float fraction.
+            if (value && std::fabs(*value * 0.01) <= FLT_MAX) continue;
+            messages_.plain(
+                text.isEmpty()
+                    ? QStringLiteral("Строка %1: не задана уставка %2").arg(row + 1).arg(which)
+                    : QStringLiteral("Строка %1: неверная уставка %2 «%3»")
+                          .arg(row + 1)
+                          .arg(which, text));
+            return false;
+        }
+    }
+    return true;
+}
+
+void IndicatorPage::BitBtnSaveClick() {
+    // Everything is checked before anything is disabled or sent: a line that cannot be written
+    // leaves both buttons as they are.
+    if (!setpointsReady()) return;
+    BitBtnSave->setEnabled(false);
+    BitBtnRead->setEnabled(false);
+    link_.SetInquiryKind(IndicatorWriteKind);
+    IndicatorSettings s;
+    for (int row = 0; row < 3; ++row) {
+        const Row& r = IndicatorRows[size_t(row)];
+        IndicatorLine& line = s.lines[size_t(row)];
+        line.parameter = parameterByte(r.param->itemIndex());
+        line.upperPercent = SetpointValue(r.upper->text()).value_or(0);
+        line.lowerPercent = SetpointValue(r.lower->text()).value_or(0);
+    }
+    s.scheme = quint8(RGSchema->itemIndex());
+    sending_ = true;
+    link_.SendRawFrame(IndicatorWriteRequest(s), IndicatorWriteReplyLength);
+    sending_ = false;
+}
+
+void IndicatorPage::ShowIndicatorSettings(const Reply& reply) {
+    const auto s = ParseIndicatorReply(reply.frame);
+    if (!s) return; // not a read reply: nothing to show
+    for (int row = 0; row < 3; ++row) {
+        const Row& r = IndicatorRows[size_t(row)];
+        const IndicatorLine& line = s->lines[size_t(row)];
+        r.param->setItemIndex(line.parameter); // above the list: no selection
+        // A value the indicator has no number for (not a number, infinite) is shown as nothing.
+        r.upper->setText(std::isfinite(line.upperPercent) ? WholeNumberText(line.upperPercent)
+                                                          : QString());
+        r.lower->setText(std::isfinite(line.lowerPercent) ? WholeNumberText(line.lowerPercent)
+                                                          : QString());
+    }
+    // The scheme read is shown without refilling the lines just read.
+    SchemeClickRefills = false;
+    RGSchema->setItemIndex(std::min<int>(s->scheme, RGSchema->itemCount() - 1));
+    BitBtnSave->setEnabled(IndicatorSaveAllowed());
+    // Values read beyond the limits are corrected at once, and the three-wire rule applies.
+    for (int row = 0; row < 3; ++row)
+        ApplyIndicatorLimits(row, false);
+    SchemeClickRefills = true;
+}
+
+// ---------------------------------------------------------------- lines and scheme
+
+void IndicatorPage::CBIndParamNameChange(int row) {
+    ApplyIndicatorLimits(row, true);
+}
+
+void IndicatorPage::RGSchemaClick() {
+    if (!SchemeClickRefills) {
+        SchemeClickRefills = true;
+        return;
+    }
+    for (int row = 0; row < 3; ++row)
+        ApplyIndicatorLimits(row, true);
+}
+
+bool IndicatorPage::xNoInfoInd(int row) {
+    if (RGSchema->itemIndex() != ThreeWire) {
+        BitBtnSave->setEnabled(true);
+        return false;
+    }
+    const Row& r = IndicatorRows[size_t(row)];
+    r.upper->clear();
+    r.lower->clear();
+    r.upper->setEnabled(false);
+    r.lower->setEnabled(false);
+    BitBtnSave->setEnabled(false);
+    return true;
+}
+
+bool IndicatorPage::IndicatorSaveAllowed() const {
+    if (RGSchema->itemIndex() != ThreeWire) return true;
+    for (const Row& r : IndicatorRows) {
+        const DisplayQuantity* q = DisplayQuantityAt(parameterByte(r.param->itemIndex()));
+        if (q && q->blocksIndicatorSaveInThreeWire) return false;
+    }
+    return true;
+}
+
+void IndicatorPage::ApplyIndicatorLimits(int row, bool reset) {
+    const Row& r = IndicatorRows[size_t(row)];
+    r.upper->setEnabled(true);
+    r.lower->setEnabled(true);
+    BitBtnSave->setEnabled(IndicatorSaveAllowed());
+    const DisplayQuantity* q = DisplayQuantityAt(r.param->itemIndex());
+    if (!q) return;
+    if (q->emptiedInThreeWire && xNoInfoInd(row)) return;
+    ApplyLimitsToEdits(q->limits, reset, r.upper, r.lower);
+}
+
+void IndicatorPage::ExchangeEnded() {
+    BitBtnRead->setEnabled(true);
+    // Only the lines whose quantity needs the neutral lose their setpoints in the three-wire
+    // scheme; what the user typed on the other lines stays.
+    for (int row = 0; row < 3; ++row) {
+        const DisplayQuantity* q = DisplayQuantityAt(IndicatorRows[size_t(row)].param->itemIndex());
+        if (q && q->emptiedInThreeWire) xNoInfoInd(row);
+    }
+    BitBtnSave->setEnabled(IndicatorSaveAllowed());
+}
+
+} // namespace tarvik

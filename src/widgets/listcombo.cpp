@@ -1,0 +1,36 @@
+#include "listcombo.h"
+
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+namespace tarvik {
+
+ListCombo::ListCombo(const QString& name, const QStringList& items, QWidget* parent)
+    : QComboBox(parent) {
+    setObjectName(name);
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    // No completion: a completer would change the text after the keystroke that was announced.
+    setCompleter(nullptr);
+    addItems(items);
+    setMaxVisibleItems(int(items.size()));
+    connect(this, &QComboBox::activated, this, &ListCombo::changed);
+    connect(lineEdit(), &QLineEdit::textEdited, this, &ListCombo::changed);
+}
+
+int ListCombo::itemIndex() const {
+    return findText(currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+}
+
+void ListCombo::setItemIndex(int index) {
+    const QSignalBlocker quiet(this);
+    if (index < 0 || index >= count()) {
+        setCurrentIndex(-1);
+        setEditText(QString());
+    } else {
+        setCurrentIndex(index);
+        setEditText(itemText(index));
+    }
+}
+
+} // namespace tarvik

@@ -1,0 +1,48 @@
+#include "radiogroupbox.h"
+
+#include <QButtonGroup>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+RadioGroupBox::RadioGroupBox(const QString& name, const QString& caption, const QStringList& items,
+                             QWidget* parent)
+    : QGroupBox(caption, parent), buttons_(new QButtonGroup(this)) {
+    setObjectName(name);
+    auto* column = new QVBoxLayout(this);
+    for (int i = 0; i < items.size(); ++i) {
+        auto* b = new QRadioButton(items[i], this);
+        b->setObjectName(QStringLiteral("%1_%2").arg(name).arg(i));
+        buttons_->addButton(b, i);
+        column->addWidget(b);
+    }
+    column->addStretch();
+    // The user's click on another item (a click on the checked one changes nothing).
+    connect(buttons_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked) emit itemClicked();
+    });
+}
+
+int RadioGroupBox::itemIndex() const {
+    return buttons_->checkedId();
+}
+
+int RadioGroupBox::itemCount() const {
+    return int(buttons_->buttons().size());
+}
+
+void RadioGroupBox::setItemIndex(int index) {
+    if (index == itemIndex()) return;
+    if (QAbstractButton* b = buttons_->button(index)) {
+        b->setChecked(true); // announces itemClicked()
+        return;
+    }
+    // No item: an exclusive group cannot be unchecked button by button.
+    buttons_->setExclusive(false);
+    for (QAbstractButton* b : buttons_->buttons())
+        b->setChecked(false);
+    buttons_->setExclusive(true);
+}
+
+} // namespace tarvik

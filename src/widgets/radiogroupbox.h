@@ -1,0 +1,32 @@
+// A radio group with an item index, as the settings of a device are chosen: one caption, one
+// radio button an item.
+#pragma once
+
+#include <QGroupBox>
+
+class QButtonGroup;
+
+namespace tarvik {
+
+class RadioGroupBox : public QGroupBox {
+    Q_OBJECT
+public:
+    RadioGroupBox(const QString& name, const QString& caption, const QStringList& items,
+                  QWidget* parent = nullptr);
+
+    // The checked item, -1 for none.
+    int itemIndex() const;
+    // Checks an item; -1 unchecks all. As a click of the user, it announces itemClicked() when the
+    // choice changes, and only then.
+    void setItemIndex(int index);
+    int itemCount() const;
+
+signals:
+    // The choice changed, by the user or by setItemIndex.
+    void itemClicked();
+
+private:
+    QButtonGroup* buttons_;
+};
+
+} // namespace tarvik
