@@ -27,7 +27,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$sim" --info --link "$work/modbus" --info-link "$work/info" >"$work/sim.out" 2>&1 &
+"$sim" --info --indicator --link "$work/modbus" --info-link "$work/info" >"$work/sim.out" 2>&1 &
 sim_pid=$!
 for _ in $(seq 50); do
   [ -e "$work/modbus" ] && [ -e "$work/info" ] && break

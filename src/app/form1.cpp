@@ -273,7 +273,7 @@ void TForm1::FormCreate() {
     if (settings_.readInteger(ViewSection, AllPagesKey, 0) != 0) ShowHiddenPages();
     ShowPage(PageMeasure);
     // 7, 8. The initial quantities of the indicator and current-converter lines and the tables
-    //    of the indicator and indication rows belong to those pages (not built yet).
+    //    of the indicator and indication rows: those pages start with them.
     // 9. The port settings of the first page, as if the user had chosen it.
     PageControl1Change();
     // 10. Link and sequence state: the counters start at zero with the link, the sequences idle
