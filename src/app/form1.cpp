@@ -11,6 +11,7 @@
 #include "modbuslink.h"
 #include "pagecontrol.h"
 #include "recordwindow.h"
+#include "schemechains.h"
 #include "serialport.h"
 #include "settingspage.h"
 #include "themes.h"
@@ -186,10 +187,6 @@ void TForm1::buildFrame() {
     StatusBar->addPermanentWidget(sProgressBarSchKp);
     setStatusBar(StatusBar);
 
-    // The window's own timer; its work comes with the scheme save.
-    timerSaveMaxVal_ = new Timer(this, 100, false);
-    timerSaveMaxVal_->setObjectName(QStringLiteral("TimerSaveMaxVal"));
-
     setFixedSize(846, 630);
 }
 
@@ -251,8 +248,6 @@ void TForm1::connectHandlers() {
     connect(Edit2, &QLineEdit::textChanged, this, &TForm1::Edit2Change);
     connect(Edit12, &QLineEdit::textChanged, this, &TForm1::Edit12Change);
     connect(sEditNetAddr, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
-
-    connect(timerSaveMaxVal_, &Timer::timeout, this, &TForm1::TimerSaveMaxValTimer);
 }
 
 void TForm1::FormCreate() {
@@ -329,7 +324,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::stopTimers() {
     for (Timer* t : {&link_->TimerWaitAnsw(), &link_->TimerMess(), &measurePage_->TimerAuto(),
                      &settingsPage_->sequencer().TimerSetAuto(), &infoChanPage_->TimerChanInfo(),
-                     &clockPage_->TimerClock(), &energyPage_->ProfilePause(), timerSaveMaxVal_})
+                     &clockPage_->TimerClock(), &energyPage_->ProfilePause(), &TimerSaveMaxVal()})
         t->setEnabled(false);
 }
 
@@ -350,6 +345,12 @@ void TForm1::connectSettingsPage() {
     connect(settingsPage_, &SettingsPage::writeAcknowledged, sProgressBarSchKp, &QWidget::hide);
     connect(settingsPage_, &SettingsPage::writeAcknowledged, energyPage_,
             &EnergyPage::EnableClearButton);
+    // The save of the scheme and the transformer values shows its steps on the bar.
+    connect(settingsPage_, &SettingsPage::progress, this, [bar = sProgressBarSchKp](int percent) {
+        bar->setValue(percent);
+        bar->show();
+    });
+    connect(settingsPage_, &SettingsPage::progressHidden, sProgressBarSchKp, &QWidget::hide);
     // The device took a new logical number: through Edit1's change it reaches Edit2 and Edit12.
     connect(settingsPage_, &SettingsPage::logicalNumberWritten, Edit1, &QLineEdit::setText);
     connect(settingsPage_, &SettingsPage::portSpeedWritten, this, &TForm1::followDeviceSpeed);
@@ -372,6 +373,8 @@ Timer& TForm1::TimerClock() {
     return clockPage_->TimerClock();
 }
 
-void TForm1::TimerSaveMaxValTimer() {}
+Timer& TForm1::TimerSaveMaxVal() {
+    return settingsPage_->schemeChains()->TimerSaveMaxVal();
+}
 
 } // namespace tarvik

@@ -108,11 +108,11 @@ public:
     ClockPage* clockPage() const { return clockPage_; }
     TForm2* form2() const { return form2_; }
 
-    // The window's own timer (the link, the measurement page, the settings page's sequencer,
-    // the information-channel page and the clock page own the other five).
+    // The timers the clock page and the save of the scheme and the transformer values own (the
+    // link, the measurement page, the settings page's sequencer and the information-channel page
+    // own the other five).
     Timer& TimerClock();
-    Timer& TimerSaveMaxVal() { return *timerSaveMaxVal_; }
-    void TimerSaveMaxValTimer();
+    Timer& TimerSaveMaxVal();
 
     // ---- Controls of the frame.
     QFrame* sPanel3 = nullptr;
@@ -178,7 +178,6 @@ private:
     TForm2* form2_ = nullptr;
     TrafficMonitor* trafficMonitor_ = nullptr;
     RecordWindow* recordWindow_ = nullptr;
-    Timer* timerSaveMaxVal_ = nullptr;
     QString currentSkin_;
 
     // ---- The port's state in the left panel of the status bar (portselection.cpp).

@@ -1,6 +1,12 @@
 #include "indicationpage.h"
 
+#include "convert.h"
 #include "decode.h"
+#include "listcombo.h"
+#include "messages.h"
+#include "modbuslink.h"
+#include "quantitylimits.h"
+#include "setpointedit.h"
 #include "settingswidgets.h"
 
 #include <QComboBox>
@@ -8,7 +14,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -16,112 +21,138 @@ namespace tarvik {
 
 namespace {
 
-const char* const QuantityCombos[3] = {"ComboBoxIndParam0", "ComboBoxIndParam1",
-                                       "ComboBoxIndParam2"};
-// Upper and lower setpoint of each line, in the order of the setpoint registers.
-const char* const SetpointEdits[6] = {"ITEUstMax00", "ITEUstMin00", "ITEUstMax01",
-                                      "ITEUstMin01", "ITEUstMax02", "ITEUstMin02"};
+constexpr quint8 WriteKind = 19;      // function 06 writes of the settings pages
+constexpr quint8 BlockWriteKind = 18; // function 16 writes of the settings pages
+constexpr int RowHeight = 24;
+constexpr int RowSpacing = 10;
+
+QVBoxLayout* RowColumn(QGroupBox* box) {
+    auto* column = new QVBoxLayout(box);
+    column->setSpacing(RowSpacing);
+    return column;
+}
 
 } // namespace
 
-const QStringList& IndicationPage::QuantityNames() {
-    static const QStringList names{
-        "Напряжение  Ua",
-        "Напряжение  Ub",
-        "Напряжение  Uc",
-        "Ток  Ia",
-        "Ток  Ib",
-        "Ток  Ic",
-        "Напряжение линейное  Uab",
-        "Напряжение линейное  Ubc",
-        "Напряжение линейное  Uca",
-        "Мощность активная  Pa",
-        "Мощность активная  Pb",
-        "Мощность активная  Pc",
-        "Мощность реактивная  Qa",
-        "Мощность реактивная  Qb",
-        "Мощность реактивная  Qc",
-        "Мощность полная  Sa",
-        "Мощность полная  Sb",
-        "Мощность полная  Sc",
-        "Коэффициент мощности  Kpa",
-        "Коэффициент мощности  Kpb",
-        "Коэффициент мощности  Kpc",
-        "Мощность активная суммарная  P",
-        "Мощность реактивная суммарная  Q",
-        "Мощность полная суммарная  S",
-        "Коэффициент мощности сумм.  Kp",
-        "Частота  F",
-        "Напряжение среднее  Uф ср",
-        "Ток средний  I ср",
-        "Напряжение линейное среднее Uл ср",
-        "Напряжение нулевой последовательности Uo",
-        "Ток нулевой последовательности Io",
-    };
-    return names;
-}
+IndicationPage::IndicationPage(const SettingsContext& context, QWidget* parent)
+    : QWidget(parent), context_(context) {
+    BlockWriteRequest.Words = blockWords_.data();
+    BlockWriteRequest.Kind = BlockWriteKind;
 
-IndicationPage::IndicationPage(QWidget* parent) : QWidget(parent) {
     IBitBtnMainParam = ReadButton("IBitBtnMainParam", this);
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(8, 8, 8, 8);
     grid->addWidget(buildBrightness(), 0, 0, Qt::AlignLeft);
-    grid->addWidget(buildQuantities(), 1, 0);
-    grid->addWidget(buildSetpoints(), 1, 1);
+    grid->addWidget(buildQuantities(), 1, 0, Qt::AlignTop);
+    grid->addWidget(buildSetpoints(), 1, 1, Qt::AlignTop | Qt::AlignLeft);
     grid->setRowStretch(2, 1);
     grid->setColumnStretch(2, 1);
     grid->addWidget(IBitBtnMainParam, 3, 0, Qt::AlignLeft | Qt::AlignBottom);
+
+    connect(BitBtnWriteBrightness, &QPushButton::clicked, this,
+            &IndicationPage::BitBtnWriteBrightnessClick);
+    connect(BitBtnSaveIndParam, &QPushButton::clicked, this,
+            &IndicationPage::BitBtnSaveIndParamClick);
+    connect(BitBtnSaveUst, &QPushButton::clicked, this, &IndicationPage::BitBtnSaveUstClick);
+    connectLink();
 }
 
 QGroupBox* IndicationPage::buildBrightness() {
     auto* box = new QGroupBox(QStringLiteral("Яркость"), this);
     ComboBoxBrightness =
-        ListCombo("ComboBoxBrightness", {"максимальная", "средняя", "низкая"}, box);
+        tarvik::ListCombo("ComboBoxBrightness", {"максимальная", "средняя", "низкая"}, box);
     ComboBoxBrightness->setCurrentIndex(-1);
     ComboBoxBrightness->setMinimumWidth(160);
+    BitBtnWriteBrightness = WriteButton("BitBtnWriteBrightness", box);
     auto* row = new QHBoxLayout(box);
     row->addWidget(ComboBoxBrightness);
+    row->addSpacing(12);
+    row->addWidget(BitBtnWriteBrightness);
     return box;
 }
 
 QGroupBox* IndicationPage::buildQuantities() {
     auto* box = new QGroupBox(QStringLiteral("Отображаемые параметры"), this);
     auto* names = new QGroupBox(QStringLiteral("Наименование"), box);
-    auto* grid = new QGridLayout(names);
-    for (int line = 0; line < 3; ++line) {
-        quantity_[line] = ListCombo(QuantityCombos[line], QuantityNames(), names, true);
-        quantity_[line]->setMinimumWidth(300);
-        grid->addWidget(new QLabel(QStringLiteral("Строка %1").arg(line + 1), names), line, 0);
-        grid->addWidget(quantity_[line], line, 1);
+    auto* column = RowColumn(names);
+    const QStringList items = IndicationQuantityNames();
+    for (int row = 0; row < 3; ++row) {
+        // The list's own class: a text typed over the list leaves it without a selection.
+        using QuantityList = class ListCombo;
+        auto* param = new QuantityList(QStringLiteral("ComboBoxIndParam%1").arg(row), items, names);
+        param->setFixedSize(320, RowHeight);
+        param->setItemIndex(0);
+        DisplayRows[size_t(row)].param = param;
+        connect(param, &QuantityList::changed, this, [this, row] { ComboBoxIndParamChange(row); });
+        auto* line = new QHBoxLayout;
+        line->addWidget(new QLabel(QStringLiteral("Строка %1").arg(row + 1), names));
+        line->addWidget(param);
+        column->addLayout(line);
     }
-    auto* column = new QVBoxLayout(box);
-    column->addWidget(names);
+    BitBtnSaveIndParam = WriteButton("BitBtnSaveIndParam", box);
+    auto* outer = new QVBoxLayout(box);
+    outer->addWidget(names);
+    outer->addWidget(BitBtnSaveIndParam, 0, Qt::AlignRight);
     return box;
 }
 
 QGroupBox* IndicationPage::buildSetpoints() {
     auto* box = new QGroupBox(QStringLiteral("Уставки"), this);
-    auto* row = new QHBoxLayout(box);
-    const char* const captions[2] = {"превышения", "принижения"};
-    for (int side = 0; side < 2; ++side) {
-        auto* inner = new QGroupBox(QString::fromUtf8(captions[side]), box);
-        auto* grid = new QGridLayout(inner);
-        for (int line = 0; line < 3; ++line) {
-            QLineEdit*& edit = setpoint_[std::size_t(line * 2 + side)];
-            edit = NamedEdit(SetpointEdits[line * 2 + side], 60, inner);
-            grid->addWidget(edit, line, 0);
-            grid->addWidget(new QLabel(QStringLiteral("%"), inner), line, 1);
-        }
-        row->addWidget(inner);
+    auto* above = new QGroupBox(QStringLiteral("превышения"), box);
+    auto* below = new QGroupBox(QStringLiteral("принижения"), box);
+    auto* aboveColumn = RowColumn(above);
+    auto* belowColumn = RowColumn(below);
+    auto percentEdit = [this](QGroupBox* inner, QVBoxLayout* column, const QString& name,
+                              SetpointEdit::Bound bound) {
+        auto* edit = new SetpointEdit(name, bound, EditTextOnEnter, inner);
+        edit->setFixedSize(70, RowHeight);
+        auto* line = new QHBoxLayout;
+        line->addWidget(edit);
+        line->addWidget(new QLabel(QStringLiteral("%"), inner));
+        line->addStretch();
+        column->addLayout(line);
+        // Leaving one setpoint re-applies the limits of all three lines.
+        connect(edit, &SetpointEdit::exited, this, [this] {
+            for (int row = 0; row < 3; ++row)
+                ApplySetpointLimits(row, false);
+        });
+        return edit;
+    };
+    for (int row = 0; row < 3; ++row) {
+        Row& r = DisplayRows[size_t(row)];
+        r.upper = percentEdit(above, aboveColumn, QStringLiteral("ITEUstMax0%1").arg(row),
+                              SetpointEdit::Upper);
+        r.lower = percentEdit(below, belowColumn, QStringLiteral("ITEUstMin0%1").arg(row),
+                              SetpointEdit::Lower);
     }
+    aboveColumn->addStretch();
+    BitBtnSaveUst = WriteButton("BitBtnSaveUst", below);
+    belowColumn->addWidget(BitBtnSaveUst, 0, Qt::AlignRight);
+
+    auto* row = new QHBoxLayout(box);
+    row->setSpacing(RowSpacing);
+    row->addWidget(above);
+    row->addWidget(below);
     return box;
 }
 
+void IndicationPage::connectLink() {
+    // Each save button waits for the end of an exchange: any valid reply or any time-out.
+    for (auto event : {&ModbusLink::replyValid, &ModbusLink::replyTimedOut})
+        connect(&context_.link, event, this, [this] {
+            BitBtnSaveIndParam->setEnabled(true);
+            BitBtnSaveUst->setEnabled(true);
+        });
+}
+
+// ---------------------------------------------------------------- read-out
+
 void IndicationPage::ClearDisplays() {
-    for (QComboBox* c : quantity_)
-        c->setCurrentIndex(-1);
-    for (QLineEdit* e : setpoint_)
-        e->clear();
+    for (const Row& r : DisplayRows) {
+        r.param->setItemIndex(-1);
+        r.upper->clear();
+        r.lower->clear();
+    }
     ComboBoxBrightness->setCurrentIndex(-1);
 }
 
@@ -130,13 +161,93 @@ void IndicationPage::SelectBrightness(quint16 index) {
 }
 
 void IndicationPage::DecodeIndParams(QByteArrayView block) {
+    // Shown as read: the lines keep the setpoints that follow, no defaults are put.
     for (int line = 0; line < 3; ++line)
-        quantity_[line]->setCurrentIndex(GetRegister(block, quint16(line)));
+        DisplayRows[size_t(line)].param->setItemIndex(GetRegister(block, quint16(line)));
 }
 
 void IndicationPage::DecodeSetpoints(QByteArrayView block) {
-    for (std::size_t k = 0; k < setpoint_.size(); ++k)
-        setpoint_[k]->setText(QString::number(qint16(GetRegister(block, quint16(k)))));
+    for (int line = 0; line < 3; ++line) {
+        const Row& r = DisplayRows[size_t(line)];
+        r.upper->setText(QString::number(qint16(GetRegister(block, quint16(2 * line)))));
+        r.lower->setText(QString::number(qint16(GetRegister(block, quint16(2 * line + 1)))));
+    }
+}
+
+// ---------------------------------------------------------------- writes
+
+void IndicationPage::BitBtnWriteBrightnessClick() {
+    const std::optional<quint16> address = context_.slaveAddress();
+    if (!address || !context_.CheckComboSelected(ComboBoxBrightness)) return;
+    InquiryRecord& r = context_.link.pendingInquiry();
+    r = InquiryRecord{};
+    r.Address = *address;
+    r.StartRegister = BrightnessRegister;
+    r.Value16 = quint16(ComboBoxBrightness->currentIndex());
+    r.Kind = WriteKind;
+    context_.link.SendInquiryWrite06(r);
+}
+
+void IndicationPage::BitBtnSaveIndParamClick() {
+    // A line whose text names no quantity of the list has nothing the device could show: the
+    // write is refused as the brightness without a selection is.
+    for (std::size_t line = 0; line < 3; ++line) {
+        const int index = DisplayRows[line].param->itemIndex();
+        if (index < 0) {
+            context_.messages.plain(QStringLiteral("Информация не корректна"));
+            return;
+        }
+        blockWords_[line] = quint16(index);
+    }
+    writeBlock(DisplayRegister, 3, BitBtnSaveIndParam);
+}
+
+void IndicationPage::BitBtnSaveUstClick() {
+    // Upper and lower setpoint of each line, in the order of the registers.
+    std::size_t k = 0;
+    for (const Row& r : DisplayRows) {
+        for (const SetpointEdit* edit : {r.upper, r.lower}) {
+            const QString text = edit->text();
+            const std::optional<qint32> value = StrToInt(text);
+            // A number that does not fit a signed register would reach the device as another.
+            if (!value || *value < -32768 || *value > 32767) {
+                context_.messages.error(NotAnIntegerMessage(text));
+                return;
+            }
+            blockWords_[k++] = quint16(qint16(*value));
+        }
+    }
+    writeBlock(SetpointRegister, 6, BitBtnSaveUst);
+}
+
+void IndicationPage::writeBlock(quint16 start, quint16 count, QPushButton* button) {
+    BlockWriteRequest.StartRegister = start;
+    BlockWriteRequest.RegisterCount = count;
+    BlockWriteRequest.ExpectedLength = quint16(count * 2 + 5);
+    button->setEnabled(false);
+    bool sent = false;
+    const auto watch =
+        connect(&context_.link, &ModbusLink::requestSent, this, [&] { sent = true; });
+    context_.link.SendInquiryWrite16(BlockWriteRequest);
+    disconnect(watch);
+    // Nothing went out (the logical number or the port): no reply will give the button back.
+    if (!sent) button->setEnabled(true);
+}
+
+// ---------------------------------------------------------------- lines
+
+void IndicationPage::ComboBoxIndParamChange(int row) {
+    BitBtnSaveIndParam->setEnabled(true);
+    ApplySetpointLimits(row, true);
+}
+
+void IndicationPage::ApplySetpointLimits(int row, bool reset) {
+    const Row& r = DisplayRows[size_t(row)];
+    r.upper->setEnabled(true);
+    r.lower->setEnabled(true);
+    // The limits are the transducer's own; the external indicator's scheme has no say here.
+    if (const DisplayQuantity* q = DisplayQuantityAt(r.param->itemIndex()))
+        ApplyLimitsToEdits(q->limits, reset, r.upper, r.lower);
 }
 
 } // namespace tarvik

@@ -1,28 +1,33 @@
 // The sub-page "Настройка параметров индикации" (sTabSetInd): the brightness of the device's
-// display, the quantity each of its three lines shows and their setpoints, as the read-out
-// fills them, with the read-out's second "     Читать" button.
+// display, the quantity each of its three lines shows and the upper and lower setpoint of each
+// line in percent, with one "Запись" each, and the read-out's second "     Читать" button.
+//
+// The setpoints are held within the limits of the quantity chosen for their line; choosing a
+// quantity puts its default setpoints.
 #pragma once
 
+#include "inquiry.h"
+#include "settingscontext.h"
+
 #include <QByteArrayView>
-#include <QStringList>
 #include <QWidget>
 #include <array>
 
 class QComboBox;
 class QGroupBox;
-class QLineEdit;
 class QPushButton;
 
 namespace tarvik {
 
+class ListCombo;
+class SetpointEdit;
+
 class IndicationPage : public QWidget {
     Q_OBJECT
 public:
-    explicit IndicationPage(QWidget* parent = nullptr);
+    IndicationPage(const SettingsContext& context, QWidget* parent = nullptr);
 
-    // The 31 quantities a display line can show, by the index the device keeps.
-    static const QStringList& QuantityNames();
-
+    // ---- The read-out (its chain belongs to ReadOut).
     QPushButton* readButton() const { return IBitBtnMainParam; }
     // Empties the brightness, the three quantities and the six setpoints.
     void ClearDisplays();
@@ -32,14 +37,50 @@ public:
     // The setpoint block from 2816: upper and lower setpoint of each line, signed percent.
     void DecodeSetpoints(QByteArrayView block);
 
+    // ---- Writes.
+    void BitBtnWriteBrightnessClick();
+    void BitBtnSaveIndParamClick();
+    void BitBtnSaveUstClick();
+
+    // ---- Lines.
+    // A quantity chosen for line `row`: the save is possible again, the line gets its defaults.
+    void ComboBoxIndParamChange(int row);
+    // Opens the line's two edits and puts the limits of its quantity into them: the defaults with
+    // reset, otherwise only a setpoint beyond its limit is corrected. A line without a quantity
+    // of the list keeps its texts.
+    void ApplySetpointLimits(int row, bool reset);
+
+    // One display line: its quantity and its two setpoints. ("class": settingswidgets.h has a
+    // factory function of the same name.)
+    struct Row {
+        class ListCombo* param;
+        SetpointEdit* upper;
+        SetpointEdit* lower;
+    };
+    std::array<Row, 3> DisplayRows{};
+
+    static constexpr quint16 BrightnessRegister = 518;
+    static constexpr quint16 DisplayRegister = 1024;
+    static constexpr quint16 SetpointRegister = 2816;
+
 private:
     QGroupBox* buildBrightness();
     QGroupBox* buildQuantities();
     QGroupBox* buildSetpoints();
+    void connectLink();
+    // Sends the function 16 write of `count` words from `start`; the button stays disabled until
+    // the next reply or time-out, or comes back at once when nothing went out.
+    void writeBlock(quint16 start, quint16 count, QPushButton* button);
+
+    SettingsContext context_;
+    QString EditTextOnEnter;
+    InquiryRecord BlockWriteRequest;
+    std::array<quint16, 6> blockWords_{};
 
     QComboBox* ComboBoxBrightness = nullptr;
-    std::array<QComboBox*, 3> quantity_{}; // ComboBoxIndParam0..2
-    std::array<QLineEdit*, 6> setpoint_{}; // ITEUstMax00, ITEUstMin00, ITEUstMax01, ...
+    QPushButton* BitBtnWriteBrightness = nullptr;
+    QPushButton* BitBtnSaveIndParam = nullptr;
+    QPushButton* BitBtnSaveUst = nullptr;
     QPushButton* IBitBtnMainParam = nullptr;
 };
 

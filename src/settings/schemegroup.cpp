@@ -8,6 +8,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalBlocker>
 
 namespace tarvik {
@@ -15,6 +17,8 @@ namespace tarvik {
 namespace {
 
 constexpr float MaxPrimaryVoltage = 750000;
+const QStringList NominalVoltages{"100",   "400",   "6000",   "10000",  "10500",
+                                  "15750", "35000", "110000", "220000", "500000"};
 
 QGroupBox* Box(const QString& caption, QWidget* parent) {
     auto* box = new QGroupBox(caption, parent);
@@ -36,21 +40,32 @@ QGroupBox* RatioBox(const QString& caption, QComboBox* primary, QComboBox* secon
     return box;
 }
 
-void SetTextQuietly(QComboBox* combo, const QString& text) {
-    const QSignalBlocker quiet(combo);
-    combo->setEditText(text);
+// An editable box of values: what is typed is a value, not a new item, and no completion
+// changes it behind the change handler's back.
+void ValueBox(QComboBox* combo) {
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setCompleter(nullptr);
+}
+
+QPushButton* ChainButton(const char* name, const QString& caption, QWidget* parent) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setMinimumWidth(110);
+    return button;
 }
 
 } // namespace
+
+void SchemeGroup::SetTextQuietly(QComboBox* combo, const QString& text) {
+    const QSignalBlocker quiet(combo);
+    combo->setEditText(text);
+}
 
 SchemeGroup::SchemeGroup(QWidget* parent) : QGroupBox(parent) {
     setObjectName(QStringLiteral("GroupBoxNetSchKp"));
     ComboBoxSetSch = ListCombo("ComboBoxSetSch", {"трехпроводная", "четырехпроводная"}, this);
     ComboBoxCurrMeasure = ListCombo("ComboBoxCurrMeasure", {"измерительный", "рассчетный"}, this);
-    ComboBoxMaxValU = ListCombo("ComboBoxMaxValU",
-                                {"100", "400", "6000", "10000", "10500", "15750", "35000", "110000",
-                                 "220000", "500000", ""},
-                                this, true);
+    ComboBoxMaxValU = ListCombo("ComboBoxMaxValU", NominalVoltages + QStringList{""}, this, true);
     ComboBoxMaxValU_ = ListCombo("ComboBoxMaxValU_", {"100"}, this, true);
     ComboBoxMaxValI = ListCombo("ComboBoxMaxValI",
                                 {"1",    "5",    "50",   "60",   "75",   "100",  "150",  "200",
@@ -60,6 +75,10 @@ SchemeGroup::SchemeGroup(QWidget* parent) : QGroupBox(parent) {
     ComboBoxMaxValI_ = ListCombo("ComboBoxMaxValI_", {"1", "5"}, this, true);
     ComboBoxMaxValI->setCurrentIndex(1);  // "5"
     ComboBoxMaxValI_->setCurrentIndex(1); // "5"
+    for (QComboBox* c : {ComboBoxMaxValU, ComboBoxMaxValU_, ComboBoxMaxValI, ComboBoxMaxValI_})
+        ValueBox(c);
+    BitBtnReadSchKp = ChainButton("BitBtnReadSchKp", QStringLiteral("Прочитать  "), this);
+    BitBtnSaveSchKp = ChainButton("BitBtnSaveSchKp", QStringLiteral("Записать  "), this);
 
     QGroupBox* scheme = Box(QStringLiteral("Схема подключения"), this);
     ComboBoxSetSch->setParent(scheme);
@@ -77,6 +96,9 @@ SchemeGroup::SchemeGroup(QWidget* parent) : QGroupBox(parent) {
     grid->addWidget(RatioBox(QStringLiteral("Коефф. преобразования тока"), ComboBoxMaxValI,
                              ComboBoxMaxValI_, QStringLiteral(", A"), this),
                     1, 1);
+    // The buttons stand in the group, so that locking the group locks them too.
+    grid->addWidget(BitBtnReadSchKp, 0, 2, Qt::AlignBottom);
+    grid->addWidget(BitBtnSaveSchKp, 1, 2, Qt::AlignBottom);
 }
 
 quint16 SchemeGroup::SetSchemeFromDevice(quint16 scheme) {
@@ -114,6 +136,15 @@ void SchemeGroup::UpdateCurrentMethod() {
 
 void SchemeGroup::setControlsEnabled(bool on) {
     setEnabled(on);
+}
+
+void SchemeGroup::FillNominalVoltages() {
+    const QSignalBlocker quiet(ComboBoxMaxValU);
+    const QString shown = ComboBoxMaxValU->currentText();
+    ComboBoxMaxValU->clear();
+    ComboBoxMaxValU->addItems(NominalVoltages);
+    ComboBoxMaxValU->setCurrentIndex(-1);
+    ComboBoxMaxValU->setEditText(shown);
 }
 
 } // namespace tarvik

@@ -1,12 +1,13 @@
 // The scheme-and-ratio group GroupBoxNetSchKp at the top of the metrology sub-page: connection
 // scheme, method of the current of phase B, primary and secondary values of the voltage and the
-// current transformer. The link-up shows the device's values here and locks the group while it
-// runs.
+// current transformer, with the buttons "Прочитать  " and "Записать  " of their read and save
+// chains. The link-up shows the device's values here and locks the group while it runs.
 #pragma once
 
 #include <QGroupBox>
 
 class QComboBox;
+class QPushButton;
 
 namespace tarvik {
 
@@ -31,6 +32,10 @@ public:
     void UpdateCurrentMethod();
     // EnableSchemeControls: the group and its read and write buttons.
     void setControlsEnabled(bool on);
+    // The nominal primary voltages as the voltage list; the text shown stays.
+    void FillNominalVoltages();
+    // A text set by the program, not typed: no change handler runs.
+    static void SetTextQuietly(QComboBox* combo, const QString& text);
 
     QComboBox* ComboBoxSetSch = nullptr;
     QComboBox* ComboBoxCurrMeasure = nullptr;
@@ -38,6 +43,8 @@ public:
     QComboBox* ComboBoxMaxValU_ = nullptr;
     QComboBox* ComboBoxMaxValI = nullptr;
     QComboBox* ComboBoxMaxValI_ = nullptr;
+    QPushButton* BitBtnReadSchKp = nullptr;
+    QPushButton* BitBtnSaveSchKp = nullptr;
 };
 
 } // namespace tarvik

@@ -9,6 +9,7 @@
 #include "modbuslink.h"
 #include "pagecontrol.h"
 #include "readout.h"
+#include "schemechains.h"
 #include "schemegroup.h"
 
 #include <QComboBox>
@@ -95,7 +96,7 @@ void SettingsPage::buildSubPages() {
     PageControlSetAllParam->tabBar()->setFont(tabFont);
 
     mainParams_ = new MainParamsPage(context_, PageControlSetAllParam);
-    indication_ = new IndicationPage(PageControlSetAllParam);
+    indication_ = new IndicationPage(context_, PageControlSetAllParam);
     metrology_ = new MetrologyPage(context_, PageControlSetAllParam);
     currentOutputs_ = new CurrentOutputsPage(PageControlSetAllParam);
     otherSettings_ = new QWidget(PageControlSetAllParam);
@@ -115,6 +116,9 @@ void SettingsPage::buildSubPages() {
         PageControlSetAllParam->addTab(p.page, QString::fromUtf8(p.caption));
     }
     readOut_ = new ReadOut(context_, *mainParams_, *indication_, this);
+    schemeChains_ = new SchemeChains(context_, *metrology_, this);
+    connect(schemeChains_, &SchemeChains::progress, this, &SettingsPage::progress);
+    connect(schemeChains_, &SchemeChains::progressHidden, this, &SettingsPage::progressHidden);
 }
 
 void SettingsPage::connectLink() {
@@ -174,7 +178,9 @@ void SettingsPage::PageControlSetAllParamChange() {
     metrology_->schemeGroup()->UpdateCurrentMethod();
 }
 
-void SettingsPage::ApplySetpointLimits(int, bool) {}
+void SettingsPage::ApplySetpointLimits(int row, bool reset) {
+    indication_->ApplySetpointLimits(row, reset);
+}
 
 void SettingsPage::MetrologyPollReply(const Reply& reply) {
     calibration_.ShowCalibrationValues(reply.data().toByteArray());

@@ -23,6 +23,7 @@ class MetrologyPage;
 class ModbusLink;
 class ReadOut;
 class RegisterDecoder;
+class SchemeChains;
 
 class SettingsPage : public QWidget {
     Q_OBJECT
@@ -38,7 +39,6 @@ public:
     // link-up and the current-output calibration.
     void PageControlSetAllParamChange();
     // Setpoint limits of indication row 0..2 for its chosen parameter; reset writes both edits.
-    // The indication settings fill it in.
     void ApplySetpointLimits(int row, bool reset);
 
     // ---- What the page owns.
@@ -48,6 +48,8 @@ public:
     IndicationPage* indicationPage() const { return indication_; }
     MetrologyPage* metrologyPage() const { return metrology_; }
     CurrentOutputsPage* currentOutputsPage() const { return currentOutputs_; }
+    // The read and the save of the scheme and the transformer values (with TimerSaveMaxVal).
+    SchemeChains* schemeChains() const { return schemeChains_; }
     // TSSetTime, "Прочие настройки" (its tab hidden): the window puts the clock page there.
     QWidget* otherSettingsPage() const { return otherSettings_; }
 
@@ -67,6 +69,10 @@ signals:
     void logicalNumberWritten(const QString& number);
     // The device's port "Rs485_1" runs at the speed of BaudRateTable's `index` from now on.
     void portSpeedWritten(int index);
+    // The progress bar of the status bar: shown at `percent`, or hidden (the save of the scheme
+    // and the transformer values).
+    void progress(int percent);
+    void progressHidden();
 
 private:
     QWidget* buildLinkGroup();
@@ -92,6 +98,7 @@ private:
     CurrentOutputsPage* currentOutputs_ = nullptr;
     QWidget* otherSettings_ = nullptr;
     ReadOut* readOut_ = nullptr;
+    SchemeChains* schemeChains_ = nullptr;
 };
 
 } // namespace tarvik

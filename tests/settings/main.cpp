@@ -10,6 +10,8 @@ QObject* MakeSequencerTest();
 QObject* MakeReadOutTest();
 QObject* MakeCommunicationTest();
 QObject* MakeLinkUpTest();
+QObject* MakeSchemeTest();
+QObject* MakeIndicationTest();
 } // namespace tarvik
 
 int main(int argc, char** argv) {
@@ -18,6 +20,7 @@ int main(int argc, char** argv) {
     QLocale::setDefault(QLocale::c());
     return tarvik::RunTests({tarvik::MakeCodesTest, tarvik::MakeSequencerTest,
                              tarvik::MakeReadOutTest, tarvik::MakeCommunicationTest,
-                             tarvik::MakeLinkUpTest},
+                             tarvik::MakeLinkUpTest, tarvik::MakeSchemeTest,
+                             tarvik::MakeIndicationTest},
                             argc, argv);
 }

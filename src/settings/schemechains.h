@@ -1,0 +1,79 @@
+// The read and the save of the connection scheme, the current-B method and the transformer
+// values of the group at the top of the metrology sub-page, and the group's change handlers.
+//
+// "Прочитать  " reads the scheme (kind 31), the method (kind 30) and the four transformer values
+// (kind 28) on the sequencer. "Записать  " writes them in seven steps, one per reply: scheme
+// (kind 11), method (26), the four values (21 to 24) and the store command (20); each reply arms
+// TimerSaveMaxVal, whose next tick sends the next step. A missing reply leaves the save standing
+// where it is; a new click starts it again from the beginning.
+#pragma once
+
+#include "settingscontext.h"
+#include "timer.h"
+
+#include <QObject>
+
+class QComboBox;
+
+namespace tarvik {
+
+class MetrologyPage;
+class SchemeGroup;
+struct Reply;
+
+class SchemeChains : public QObject {
+    Q_OBJECT
+public:
+    SchemeChains(const SettingsContext& context, MetrologyPage& page, QObject* parent = nullptr);
+
+    void BitBtnReadSchKpClick();
+    void BitBtnSaveSchKpClick();
+    void TimerSaveMaxValTimer();
+    // Either the scheme or the current-B method chosen by the user.
+    void ComboBoxSetSchChange();
+    void ComboBoxMaxValUChange();
+    void ComboBoxMaxValIChange();
+
+    Timer& TimerSaveMaxVal() { return timerSaveMaxVal_; }
+    // The step the next tick of TimerSaveMaxVal sends.
+    quint8 saveRatioStep() const { return SaveRatioStep; }
+
+    static constexpr float MaxPrimaryVoltage = 750000;
+    static constexpr float MaxPrimaryCurrent = 20000;
+
+signals:
+    // The progress bar of the status bar shows `percent`.
+    void progress(int percent);
+    // The progress bar goes.
+    void progressHidden();
+
+private:
+    // The replies of the read chain.
+    void SchemeRead(const Reply& reply);
+    void CurrentMethodRead(const Reply& reply);
+    void RatiosRead(const Reply& reply);
+    // The replies of the save: the next step goes at the next tick; the last one ends it.
+    void StepWritten(quint8 next);
+    void SaveDone();
+
+    void sendScheme();
+    void sendCurrentMethod();
+    void sendRatio(quint8 step);
+    void sendStoreCommand();
+    // Runs a sender; a step that sends nothing (a refused choice or value, no address, no port)
+    // stops the save, and its progress bar goes.
+    template <typename Send> void sendStep(Send send);
+    // A single value from the text of a transformer box; the conversion error and nothing for a
+    // text that is not a number.
+    std::optional<float> boxValue(const QComboBox* box) const;
+    void limitBox(QComboBox* box, float limit);
+
+    SettingsContext context_;
+    MetrologyPage& page_;
+    SchemeGroup& group_;
+    ReplyHandlers handlers_;
+    Timer timerSaveMaxVal_;
+    quint8 SaveRatioStep = 0;
+};
+
+} // namespace tarvik
