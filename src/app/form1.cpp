@@ -1,6 +1,7 @@
 // The main window's frame, its start (FormCreate) and its end.
 #include "form1.h"
 
+#include "busscanwindow.h"
 #include "clockpage.h"
 #include "energypage.h"
 #include "extdevpage.h"
@@ -73,6 +74,7 @@ TForm1::~TForm1() {
     // The tool windows listen to the link and the pages: they go before them.
     delete trafficMonitor_;
     delete recordWindow_;
+    delete busScanWindow_; // it holds the link: before the link goes
     // The pages hold references to the link and the decoder: they go first.
     delete takeCentralWidget();
     delete form2_;
@@ -227,6 +229,7 @@ void TForm1::connectHandlers() {
     connect(BitBtnExit, &QPushButton::clicked, this, &TForm1::BitBtnExitClick);
     // Polling locks the exit button until it is stopped.
     connect(measurePage_, &MeasurePage::exitButtonEnabled, BitBtnExit, &QWidget::setEnabled);
+    connect(measurePage_, &MeasurePage::busScanRequested, this, &TForm1::ShowBusScan);
     connect(sBitBtn1, &QPushButton::clicked, this, &TForm1::sBitBtn1Click);
     connect(sBitBtnMonitor, &QPushButton::clicked, this, &TForm1::ShowTrafficMonitor);
     connect(sBitBtnRecord, &QPushButton::clicked, this, &TForm1::ShowRecordWindow);

@@ -19,6 +19,7 @@ class QTabWidget;
 
 namespace tarvik {
 
+class BusScanWindow;
 class ClockPage;
 class EnergyPage;
 class ExtDevPage;
@@ -94,6 +95,10 @@ public:
     // "Прочие настройки" (the clock and the pulse output). The settings file asks for it with
     // [Вид] ВсеСтраницы=1, the command line with --all-pages.
     void ShowHiddenPages();
+
+    // ---- "Поиск устройства" (busscanhost.cpp), from the measurement page's link group.
+    void ShowBusScan();
+    BusScanWindow* busScanWindow() const { return busScanWindow_; }
 
     // ---- What the window owns.
     ModbusLink& link() const { return *link_; }
@@ -178,6 +183,7 @@ private:
     TForm2* form2_ = nullptr;
     TrafficMonitor* trafficMonitor_ = nullptr;
     RecordWindow* recordWindow_ = nullptr;
+    BusScanWindow* busScanWindow_ = nullptr;
     QString currentSkin_;
 
     // ---- The port's state in the left panel of the status bar (portselection.cpp).

@@ -3,7 +3,7 @@
 #include "form1.h"
 #include "messageboxes.h"
 #include "portresolver.h"
-#include "qtserialport.h"
+#include "switchingserialport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -92,7 +92,7 @@ int main(int argc, char* argv[]) {
     tarvik::MessageBoxes messages;
     try {
         const QString iniPath = settingsPath();
-        tarvik::QtSerialPort port(
+        tarvik::SwitchingSerialPort port(
             [iniPath](int n) { return tarvik::ResolvePortDevice(n, iniPath); });
         tarvik::TForm1 form1(port, messages, iniPath);
         form1.show();

@@ -2,8 +2,11 @@
 
 #include "settingsfile.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSerialPortInfo>
+#include <QStandardPaths>
 #include <algorithm>
 #include <utility>
 
@@ -30,6 +33,14 @@ std::pair<QString, qlonglong> splitNumber(const QString& device) {
 
 } // namespace
 
+PortNaming HostPortNaming() {
+#ifdef Q_OS_WIN
+    return PortNaming::Windows;
+#else
+    return PortNaming::Unix;
+#endif
+}
+
 QStringList OrderSerialDevices(QStringList devices) {
     std::stable_sort(devices.begin(), devices.end(), [](const QString& a, const QString& b) {
         const int ga = group(a), gb = group(b);
@@ -39,7 +50,15 @@ QStringList OrderSerialDevices(QStringList devices) {
     return devices;
 }
 
-QString ResolvePortDevice(int n, const QString& iniPath, const QStringList& present) {
+QString DefaultPortDevice(int n, const QStringList& present, PortNaming naming) {
+    if (n < 1) return {};
+    if (naming == PortNaming::Windows) return QStringLiteral("COM%1").arg(n);
+    const QStringList ordered = OrderSerialDevices(present);
+    return n <= ordered.size() ? ordered.at(n - 1) : QString();
+}
+
+QString ResolvePortDevice(int n, const QString& iniPath, const QStringList& present,
+                          PortNaming naming) {
     if (n < 1) return {};
     SettingsFile file(iniPath, nullptr); // the window reports a file it cannot read
     if (file.open()) {
@@ -47,15 +66,30 @@ QString ResolvePortDevice(int n, const QString& iniPath, const QStringList& pres
         const QString mapped = file.readString(SettingsFile::Ports, key.constData(), QString());
         if (!mapped.trimmed().isEmpty()) return mapped.trimmed();
     }
-    const QStringList ordered = OrderSerialDevices(present);
-    return n <= ordered.size() ? ordered.at(n - 1) : QString();
+    return DefaultPortDevice(n, present, naming);
 }
 
 QString ResolvePortDevice(int n, const QString& iniPath) {
     QStringList present;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        present << info.systemLocation();
+    // On Windows port N is COMN whatever is present: no need to ask the system.
+    if (HostPortNaming() != PortNaming::Windows)
+        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+            present << info.systemLocation();
     return ResolvePortDevice(n, iniPath, present);
+}
+
+int PortNumberOfName(const QString& name) {
+    static const QRegularExpression comm(QStringLiteral("^comm([1-9][0-9]?)$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = comm.match(name.trimmed());
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+QString SettingsFilePath() {
+    const QString fromEnvironment = qEnvironmentVariable("TARVIK_INI");
+    if (!fromEnvironment.isEmpty()) return fromEnvironment;
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QStringLiteral("Tarvik.ini"));
 }
 
 } // namespace tarvik

@@ -41,12 +41,15 @@ QString com(int n) {
 
 // The left panel of the status bar: the port, the device it stands for and what is wrong with
 // it, if anything.
-QString portStatusText(int number, const QString& device, SerialPort::Problem problem) {
+QString portStatusText(int number, const QString& device, SerialPort::Problem problem,
+                       const QString& detail) {
     using Problem = SerialPort::Problem;
     if (number == 0) return QStringLiteral("Порт не выбран");
-    if (device.isEmpty() || problem == Problem::NoPort)
+    if (device.isEmpty() || (problem == Problem::NoPort && detail.isEmpty()))
         return QStringLiteral("Comm%1: устройство не найдено").arg(number);
     const QString port = QStringLiteral("Comm%1: ").arg(number) + device;
+    // A connection to a serial server says itself what went wrong (refused, not in time).
+    if (problem != Problem::None && !detail.isEmpty()) return port + QStringLiteral(" — ") + detail;
     switch (problem) {
     case Problem::None:
     case Problem::NoPort:
@@ -263,7 +266,8 @@ void TForm1::setBaudCombos(int index) {
 void TForm1::showPortDevice() {
     const SerialPort& port = link_->port();
     const SerialPort::Problem problem = port.problem();
-    const QString text = portStatusText(port.portNumber(), port.deviceName(), problem);
+    const QString text =
+        portStatusText(port.portNumber(), port.deviceName(), problem, port.problemDetail());
     portProblemShown_ = problem != SerialPort::Problem::None;
     StatusBarPanel0->setText(text);
     for (QComboBox* c : {ComboBoxPort1, ComboBoxPort3, ComboBoxPort2, ComboBoxPort4, ComboBoxPort5})

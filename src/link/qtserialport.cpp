@@ -70,6 +70,10 @@ SerialPort::Problem QtSerialPort::problemOfFailedOpen(const QString& device) con
     case QSerialPort::DeviceNotFoundError:
         return Problem::NoDevice;
     case QSerialPort::PermissionError: {
+#ifdef Q_OS_WIN
+        // Windows denies a COM port to a second program; any user may open a free one.
+        return Problem::Busy;
+#endif
         // Qt reports a device held by another program (busy, or its lock file taken) the same
         // way as one this user may not open; the file's permissions tell them apart.
         const QFileInfo file(device);
@@ -77,6 +81,9 @@ SerialPort::Problem QtSerialPort::problemOfFailedOpen(const QString& device) con
         return file.isReadable() && file.isWritable() ? Problem::Busy : Problem::NoPermission;
     }
     default:
+#ifdef Q_OS_WIN
+        return Problem::Other; // COM ports are no files to look for
+#endif
         return QFileInfo::exists(device) ? Problem::Other : Problem::NoDevice;
     }
 }

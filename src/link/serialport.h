@@ -58,6 +58,9 @@ public:
 
     // What went wrong the last time the port was opened or used; None once it works again.
     virtual Problem problem() const { return Problem::None; }
+    // The problem in the port's own words for the status bar, when the kind alone does not say
+    // it (a TCP connection refused, or not made in time); empty otherwise.
+    virtual QString problemDetail() const { return {}; }
 
 signals:
     // Bytes arrived; count is the number of bytes waiting in the input buffer now.

@@ -8,13 +8,16 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tarvik {
@@ -24,11 +27,6 @@ namespace {
 const QString CaptionRead = QStringLiteral("     Читать");
 const QString CaptionStop = QStringLiteral("     Стoп"); // the o is a Latin letter
 
-// The measurement block: registers 0..61, 31 floats; the reply is address, function, byte count,
-// 124 data bytes and the CRC.
-constexpr quint16 MeasureFirstRegister = 0;
-constexpr quint16 MeasureRegisterCount = 62;
-constexpr quint16 MeasureReplyLength = 129;
 constexpr quint8 MeasureKind = 0;
 constexpr int MaxPollingPeriodMs = 60000;
 
@@ -60,6 +58,35 @@ QLabel* SunkenText(const QString& name, QWidget* parent) {
     return label;
 }
 
+// A magnifying glass for the bus scan's button.
+QIcon MagnifierIcon(const QColor& colour) {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colour, 3.5));
+    p.drawEllipse(QRectF(4, 4, 16, 16));
+    p.setPen(QPen(colour, 5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(19, 19), QPointF(27, 27));
+    return QIcon(pixmap);
+}
+
+// Keeps a small widget at the right end of a group box's title line.
+class TitleCorner : public QObject {
+public:
+    TitleCorner(QGroupBox* box, QWidget* corner) : QObject(box), corner_(corner) {
+        box->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize)
+            corner_->move(static_cast<QWidget*>(watched)->width() - corner_->width(), 0);
+        return false;
+    }
+
+private:
+    QWidget* corner_;
+};
+
 QFrame* Bevel(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
@@ -68,44 +95,6 @@ QFrame* Bevel(QWidget* parent) {
 }
 
 } // namespace
-
-const std::array<MeasurePage::MeasuredValue, 31>& MeasurePage::MeasuredValues() {
-    using Row = MeasuredValue::Row;
-    static const std::array<MeasuredValue, 31> table{{
-        {"EditUa", "Ua, B = ", 3, 0, Row::Plain},   // 0: phase voltage A
-        {"EditUb", "Ub, B = ", 3, 0, Row::Plain},   // 1: phase voltage B
-        {"EditUc", "Uc, B = ", 3, 0, Row::Plain},   // 2: phase voltage C
-        {"EditIa", "Ia, A = ", 4, 2, Row::Plain},   // 3: current A
-        {"EditIb", "Ib, A = ", 4, 2, Row::Plain},   // 4: current B
-        {"EditIc", "Ic, A = ", 4, 2, Row::Plain},   // 5: current C
-        {"EditUab", "Uab, B = ", 3, 1, Row::Plain}, // 6: line voltage AB
-        {"EditUbc", "Ubc, B = ", 3, 1, Row::Plain}, // 7: line voltage BC
-        {"EditUca", "Uca, B = ", 3, 1, Row::Plain}, // 8: line voltage CA
-        {"EditPa", "Pa, Bт = ", 3, 3, Row::Plain},  // 9: active power A
-        {"EditPb", "Pb, Bт = ", 3, 3, Row::Plain},  // 10: active power B
-        {"EditPc", "Pc, Bт = ", 3, 3, Row::Plain},  // 11: active power C
-        {"EditQa", "Qa, вар = ", 3, 4, Row::Plain}, // 12: reactive power A
-        {"EditQb", "Qb, вар = ", 3, 4, Row::Plain}, // 13: reactive power B
-        {"EditQc", "Qc, вар = ", 3, 4, Row::Plain}, // 14: reactive power C
-        {"EditSa", "Sa, BА = ", 3, 5, Row::Plain},  // 15: apparent power A
-        {"EditSb", "Sb, BА = ", 3, 5, Row::Plain},  // 16: apparent power B
-        {"EditSc", "Sc, BА = ", 3, 5, Row::Plain},  // 17: apparent power C
-        {"EditCosFa", "Kpa =", 3, 6, Row::Plain},   // 18: power factor A
-        {"EditCosFb", "Kpb =", 3, 6, Row::Plain},   // 19: power factor B
-        {"EditCosFc", "Kpc =", 3, 6, Row::Plain},   // 20: power factor C
-        {"EditP", "P,  Bт =", 3, 3, Row::Total},    // 21: total active power
-        {"EditQ", "Q, вар = ", 3, 4, Row::Total},   // 22: total reactive power
-        {"EditS", "S,  BА =", 3, 5, Row::Total},    // 23: total apparent power
-        {"EditCosF", "Kp   =", 3, 6, Row::Total},   // 24: total power factor
-        {"EditFrec", "F, Гц =", 3, 7, Row::Plain},  // 25: frequency
-        {"EditU", "Uфср, B = ", 3, 0, Row::Total},  // 26: mean phase voltage
-        {"EditI", "Iср, A = ", 4, 2, Row::Total},   // 27: mean current
-        {"EditUL", "Uлср, B = ", 3, 1, Row::Total}, // 28: mean line voltage
-        {"EditUo", "Uo, B = ", 3, 8, Row::Zero},    // 29: zero-sequence voltage
-        {"EditIo", "Io, A = ", 4, 8, Row::Zero},    // 30: zero-sequence current
-    }};
-    return table;
-}
 
 MeasurePage::MeasurePage(ModbusLink& link, RegisterDecoder& decoder, Messages& messages,
                          QWidget* parent)
@@ -217,6 +206,22 @@ QGroupBox* MeasurePage::buildLinkGroup() {
     caption->setBuddy(edit1_);
     address->addWidget(caption);
     address->addWidget(edit1_);
+    // The bus scan finds the logical number and the speed of a transducer nobody remembers.
+    // Its button sits at the end of the group's title line, where it moves no control of the
+    // page. It needs the line to itself: not while polling runs.
+    auto* scan = new QToolButton(box);
+    scan->setObjectName(QStringLiteral("ButtonBusScan"));
+    scan->setIcon(MagnifierIcon(scan->palette().color(QPalette::ButtonText)));
+    scan->setToolTip(QStringLiteral("Поиск устройства"));
+    scan->setText(QStringLiteral("Поиск"));
+    scan->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    scan->setAutoRaise(true);
+    const int side = box->fontMetrics().height();
+    scan->setIconSize(QSize(side - 2, side - 2));
+    scan->setFixedSize(scan->sizeHint().width(), side + 2);
+    new TitleCorner(box, scan);
+    connect(scan, &QToolButton::clicked, this, &MeasurePage::busScanRequested);
+    connect(this, &MeasurePage::exitButtonEnabled, scan, &QWidget::setEnabled);
     return box;
 }
 

@@ -4,6 +4,7 @@
 
 #include "decode.h"
 #include "inquiry.h"
+#include "measuredvalues.h"
 #include "modbuslink.h"
 #include "timer.h"
 
@@ -52,21 +53,11 @@ public:
     Timer& TimerAuto() { return timerAuto_; }
     bool AutoPolling = false;
 
-    // One measured quantity: register pair `pair` of the measurement block (its index in
-    // MeasuredValues()), shown in the edit `edit` with the format `code`.
-    struct MeasuredValue {
-        enum Row {
-            Plain, // a phase row, or the only row of its group
-            Total, // the mean or total row, under the bevel of its group
-            Zero,  // a zero-sequence row, in a box of its own
-        };
-        const char* edit;
-        const char* label;
-        quint16 code;
-        int group; // position in the three-by-three grid, row by row
-        Row row;
-    };
-    static const std::array<MeasuredValue, 31>& MeasuredValues();
+    // The 31 quantities: pair i of the block is shown in the edit of entry i.
+    using MeasuredValue = tarvik::MeasuredValue;
+    static const std::array<MeasuredValue, 31>& MeasuredValues() {
+        return tarvik::MeasuredValues();
+    }
 
 signals:
     // BitBtnExit belongs to the window: it is disabled while polling runs.
@@ -75,6 +66,8 @@ signals:
     // damaged): for the recording and the trend.
     void measurementsShown(const tarvik::MeasuredSet& set);
     void measurementsCleared();
+    // The bus scan's button was clicked; the window opens "Поиск устройства".
+    void busScanRequested();
 
 private:
     void connectLink();
