@@ -1,10 +1,11 @@
-// tarvik-sim: a virtual Tarvik transducer on pseudo-terminals.
+// tarvik-sim: a virtual Tarvik transducer on pseudo-terminals (or its Modbus line over TCP).
 #include "indicator.h"
 #include "measurements.h"
 #include "options.h"
 #include "ptyline.h"
 #include "services.h"
 #include "slave.h"
+#include "tcpline.h"
 #include "transducer.h"
 
 #include <QCoreApplication>
@@ -81,12 +82,26 @@ int main(int argc, char* argv[]) {
         };
 
     QString error;
-    PtyLine modbusLine(options.wireBaud);
-    if (!modbusLine.open(&error)) {
-        std::fprintf(stderr, "tarvik-sim: %s\n", qPrintable(error));
-        return 1;
+    // The Modbus line: a pseudo-terminal, or a TCP port with --tcp.
+    std::unique_ptr<Line> modbusLine;
+    if (options.tcpPort >= 0) {
+        auto tcp = std::make_unique<TcpLine>(options.wireBaud);
+        tcp->setVerbose(options.verbose);
+        if (!tcp->listen(QHostAddress(options.tcpHost), quint16(options.tcpPort), &error)) {
+            std::fprintf(stderr, "tarvik-sim: %s\n", qPrintable(error));
+            return 1;
+        }
+        modbusLine = std::move(tcp);
+    } else {
+        auto pty = std::make_unique<PtyLine>(options.wireBaud);
+        if (!pty->open(&error) ||
+            (!options.link.isEmpty() && !pty->makeLink(options.link, &error))) {
+            std::fprintf(stderr, "tarvik-sim: %s\n", qPrintable(error));
+            return 1;
+        }
+        modbusLine = std::move(pty);
     }
-    ModbusService modbus(options, modbusLine, slave);
+    ModbusService modbus(options, *modbusLine, slave);
 
     PtyLine infoLine(options.infoBaud);
     std::unique_ptr<InfoService> info;
@@ -110,8 +125,7 @@ int main(int argc, char* argv[]) {
     });
     everySecond.start(1000);
 
-    if ((!options.link.isEmpty() && !modbusLine.makeLink(options.link, &error)) ||
-        (info && !options.infoLink.isEmpty() && !infoLine.makeLink(options.infoLink, &error))) {
+    if (info && !options.infoLink.isEmpty() && !infoLine.makeLink(options.infoLink, &error)) {
         std::fprintf(stderr, "tarvik-sim: %s\n", qPrintable(error));
         return 1;
     }
@@ -134,7 +148,7 @@ int main(int argc, char* argv[]) {
     for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2})
         std::signal(number, onSignal);
 
-    printLine(QStringLiteral("modbus: ") + modbusLine.path());
+    printLine(QStringLiteral("modbus: ") + modbusLine->path());
     if (info) {
         printLine(QStringLiteral("info: ") + infoLine.path());
         info->next();

@@ -72,6 +72,23 @@ Apply flag(std::function<void(SimOptions&)> set) {
     };
 }
 
+// [HOST:]PORT of --tcp; the host is the loopback address unless given.
+Apply tcpAddress() {
+    return [](SimOptions& o, const QString& text) {
+        const qsizetype colon = text.lastIndexOf(':');
+        QString host = colon < 0 ? QStringLiteral("127.0.0.1") : text.left(colon);
+        if (host.startsWith('[') && host.endsWith(']')) host = host.mid(1, host.size() - 2);
+        bool ok = false;
+        const int port = text.mid(colon + 1).toInt(&ok);
+        if (!ok || port < 0 || port > 65535 || host.isEmpty())
+            return QStringLiteral("expects [HOST:]PORT with a port from 0 to 65535, not \"%1\"")
+                .arg(text);
+        o.tcpHost = host;
+        o.tcpPort = port;
+        return QString();
+    };
+}
+
 Apply marker(InfoMarker m) {
     return number(0, QuantityCount - 1, [m](SimOptions& o, int k) { o.packet.markers[k] = m; });
 }
@@ -134,6 +151,18 @@ const std::vector<OptionRow>& optionTable() {
              o.link = v;
              return QString();
          }},
+        {{"tcp"},
+         "[HOST:]PORT",
+         "Serve the Modbus line over TCP instead of a pseudo-terminal, as an Ethernet "
+         "serial server in transparent mode passes the RTU frames: listen on HOST "
+         "(127.0.0.1 unless given; [::1] for IPv6) and PORT (0: any free port). One "
+         "master at a time; a new connection takes over from the one before.",
+         tcpAddress()},
+        {{"line-speed"},
+         "B",
+         "Hear the master only while its end of the terminal is set to B baud, as a "
+         "device at B hears only noise from a master at another speed.",
+         number(50, 4000000, [](SimOptions& o, int n) { o.lineSpeed = n; })},
         {{"no-drift"},
          "",
          "Keep the measured values fixed at those of the start.",
@@ -317,7 +346,8 @@ addressed to this slave counts, answered or not. The fault options act on that n
 when one request is hit by several, a dropped reply is not sent at all, and garbage goes
 with a corrupted reply as with a good one.
 
-On start the program prints "modbus: /dev/pts/N" and, with --info, "info: /dev/pts/M".
+On start the program prints "modbus: /dev/pts/N" (with --tcp "modbus: tcp://HOST:PORT")
+and, with --info, "info: /dev/pts/M".
 Any --info-... option implies --info. The packets carry the address of --address and
 values consistent with the Modbus measurement block. SIGUSR1 stops and restarts the
 stream, SIGUSR2 disconnects and reconnects the indicator; SIGINT, SIGTERM and SIGHUP end
@@ -334,7 +364,8 @@ brings is sent back, byte for byte, by the next read.)";
 ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "tarvik-sim: a virtual Tarvik transducer, a Modbus RTU slave on a pseudo-terminal.");
+        "tarvik-sim: a virtual Tarvik transducer, a Modbus RTU slave on a pseudo-terminal "
+        "or a TCP port.");
     const QCommandLineOption help = parser.addHelpOption();
     for (const OptionRow& row : optionTable())
         parser.addOption(row.valueName.isEmpty()
@@ -370,6 +401,12 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
             }
         }
         if (name.startsWith(QLatin1String("info"))) options.info = true;
+    }
+    if (options.tcpPort >= 0 && (!options.link.isEmpty() || options.lineSpeed > 0)) {
+        result.text =
+            QStringLiteral("--%1 needs a terminal; the line is a TCP connection with --tcp")
+                .arg(options.link.isEmpty() ? "line-speed" : "link");
+        return result;
     }
     options.slave.address = options.device.address;
     result.options = options;

@@ -15,6 +15,9 @@ struct SimOptions {
     SlaveOptions slave;       // --address and the Modbus fault options
     TransducerOptions device; // how the transducer starts (--address, --three-wire, ...)
     QString link;             // --link: symlink to the Modbus terminal
+    QString tcpHost;          // --tcp: serve the Modbus line over TCP on this address...
+    int tcpPort = -1;         // ...and port (0: any free one); -1: on a pseudo-terminal
+    int lineSpeed = 0;        // --line-speed: hear the master only at this speed; 0: at any
     bool noDrift = false;     // --no-drift: the values stay those of the start
     bool verbose = false;     // --verbose: every exchange on stderr
     int delayMs = 0;          // --delay: before every reply

@@ -2,9 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <pty.h>
@@ -22,12 +20,7 @@ QString systemError() {
 
 } // namespace
 
-PtyLine::PtyLine(int baud, QObject* parent) : QObject(parent), baud_(baud) {
-    pumpTimer_.setSingleShot(true);
-    pumpTimer_.setTimerType(Qt::PreciseTimer);
-    connect(&pumpTimer_, &QTimer::timeout, this, &PtyLine::pump);
-    clock_.start();
-}
+PtyLine::PtyLine(int baud, QObject* parent) : Line(baud, parent) {}
 
 PtyLine::~PtyLine() {
     if (!link_.isEmpty() && QFileInfo(link_).symLinkTarget() == path_) QFile::remove(link_);
@@ -86,58 +79,28 @@ void PtyLine::readMaster() {
     if (!bytes.isEmpty()) emit received(bytes);
 }
 
-void PtyLine::send(const QByteArray& bytes, double pauseMs) {
-    queue_.push_back({bytes, pauseMs});
-    if (!pumpTimer_.isActive()) pump();
-}
-
-void PtyLine::dropQueued() {
-    const bool started = !queue_.empty() && pieceStart_ >= 0 && written_ > 0;
-    while (queue_.size() > (started ? 1u : 0u))
-        queue_.pop_back();
-    if (!started) {
-        pieceStart_ = -1;
-        pumpTimer_.stop();
+qint64 PtyLine::writeSome(const char* data, qint64 size) {
+    for (;;) {
+        const ssize_t n = ::write(master_, data, static_cast<size_t>(size));
+        if (n >= 0) return n;
+        if (errno == EAGAIN) return 0;
+        if (errno != EINTR) return -1;
     }
 }
 
-void PtyLine::arm(double ms) {
-    pumpTimer_.start(std::max(0, static_cast<int>(std::ceil(ms))));
-}
-
-void PtyLine::pump() {
-    bool sentSomething = false;
-    while (!queue_.empty()) {
-        const Piece& piece = queue_.front();
-        const double t = now();
-        if (pieceStart_ < 0) pieceStart_ = std::max(t, lineFreeAt_) + piece.pauseMs;
-        if (t < pieceStart_) return arm(pieceStart_ - t);
-
-        // On a paced line byte j has arrived (stop bit included) at start + (j + 1) byte times.
-        const double byteMs = baud_ > 0 ? 10000.0 / baud_ : 0;
-        const qsizetype size = piece.bytes.size();
-        const qsizetype due =
-            baud_ > 0 ? std::min(size, static_cast<qsizetype>((t - pieceStart_) / byteMs)) : size;
-        while (written_ < due) {
-            const ssize_t n = ::write(master_, piece.bytes.constData() + written_, due - written_);
-            if (n >= 0) {
-                written_ += n;
-            } else if (errno == EAGAIN) {
-                return arm(5); // the terminal is full; try again shortly
-            } else if (errno != EINTR) {
-                written_ = size; // the line is gone: the piece is lost, as on a real line
-            }
-        }
-        if (written_ < size)
-            return arm(pieceStart_ + static_cast<double>(written_ + 1) * byteMs - t);
-
-        lineFreeAt_ = baud_ > 0 ? pieceStart_ + static_cast<double>(size) * byteMs : t;
-        queue_.pop_front();
-        written_ = 0;
-        pieceStart_ = -1;
-        sentSomething = true;
-    }
-    if (sentSomething) emit drained();
+int PtyLine::masterSpeed() const {
+    termios t{};
+    if (::tcgetattr(slave_, &t) != 0) return 0;
+    static constexpr struct {
+        speed_t code;
+        int baud;
+    } rates[] = {{B600, 600},       {B1200, 1200},    {B2400, 2400},   {B4800, 4800},
+                 {B9600, 9600},     {B19200, 19200},  {B38400, 38400}, {B57600, 57600},
+                 {B115200, 115200}, {B230400, 230400}};
+    const speed_t code = ::cfgetospeed(&t);
+    for (const auto& r : rates)
+        if (r.code == code) return r.baud;
+    return 0;
 }
 
 int PtyLine::unreadBytes() const {

@@ -27,7 +27,7 @@ void logExchange(const QString& label, const Exchange& e) {
 
 } // namespace
 
-ModbusService::ModbusService(const SimOptions& options, PtyLine& line, Slave& slave,
+ModbusService::ModbusService(const SimOptions& options, Line& line, Slave& slave,
                              std::function<bool()> enabled, QString label)
     : options_(options), line_(line), slave_(slave), enabled_(std::move(enabled)),
       label_(std::move(label)) {
@@ -39,6 +39,13 @@ ModbusService::ModbusService(const SimOptions& options, PtyLine& line, Slave& sl
     QObject::connect(&idle_, &QTimer::timeout, [this] { answer(slave_.lineIdle()); });
     QObject::connect(&line_, &PtyLine::received, [this](const QByteArray& bytes) {
         if (enabled_ && !enabled_()) return;
+        // A master at another speed than the device's: the device hears noise, not frames.
+        if (options_.lineSpeed > 0 && line_.masterSpeed() != options_.lineSpeed) {
+            if (options_.verbose)
+                std::fprintf(stderr, "%s<- %s  (master at %d baud: not heard)\n",
+                             qPrintable(label_), qPrintable(hex(bytes)), line_.masterSpeed());
+            return;
+        }
         answer(slave_.receive(bytes));
         if (slave_.hasPendingBytes())
             idle_.start();

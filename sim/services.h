@@ -3,6 +3,7 @@
 #pragma once
 
 #include "infopacket.h"
+#include "line.h"
 #include "options.h"
 #include "ptyline.h"
 #include "slave.h"
@@ -19,14 +20,14 @@ namespace tarvik::sim {
 // --verbose the exchanges are printed, after `label` when there is one.
 class ModbusService {
 public:
-    ModbusService(const SimOptions& options, PtyLine& line, Slave& slave,
+    ModbusService(const SimOptions& options, Line& line, Slave& slave,
                   std::function<bool()> enabled = {}, QString label = {});
 
 private:
     void answer(const std::vector<Exchange>& exchanges);
 
     const SimOptions& options_;
-    PtyLine& line_;
+    Line& line_;
     Slave& slave_;
     std::function<bool()> enabled_;
     QString label_;

@@ -103,7 +103,7 @@ void BusScan::next() {
     const qint32 baud = speeds_[speedIndex_];
     if (address_ == first_) {
         link_.port().setBaudRate(baud);
-        link_.setDefaultReplyTimeout(ReplyTimeoutMs(baud, marginMs_));
+        link_.setDefaultReplyTimeout(replyTimeoutMs_ > 0 ? replyTimeoutMs_ : ReplyTimeoutMs(baud));
     }
     emit asking(done_, total(), baud, address_);
 

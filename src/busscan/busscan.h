@@ -51,7 +51,8 @@ public:
     void setSpeeds(const QList<qint32>& speeds) { speeds_ = speeds; }
     const QList<qint32>& speeds() const { return speeds_; }
     void setAddresses(int first, int last);
-    void setMarginMs(int ms) { marginMs_ = ms; }
+    // The wait for each reply; 0 (the default) for ReplyTimeoutMs of each speed.
+    void setReplyTimeout(int ms) { replyTimeoutMs_ = ms; }
 
     // Starts the scan. False, and nothing sent, while a request is awaited, while a scan runs,
     // or without a speed. The port's speed and the link's time-out are the scan's until it
@@ -83,7 +84,7 @@ private:
     QList<qint32> speeds_ = AllSpeeds();
     int first_ = FirstAddress;
     int last_ = LastAddress;
-    int marginMs_ = DefaultMarginMs;
+    int replyTimeoutMs_ = 0;
 
     bool running_ = false;
     bool pending_ = false; // a request of the scan is awaited

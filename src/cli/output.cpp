@@ -1,0 +1,162 @@
+#include "output.h"
+
+#include "decode.h"
+#include "measuredvalues.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <charconv>
+#include <cmath>
+
+namespace tarvik::cli {
+
+namespace {
+
+// One quantity of a reading: its value, or none for the device's no-information marker.
+struct Value {
+    const MeasuredValue& what;
+    std::optional<float> value;
+};
+
+QList<Value> values(QByteArrayView data) {
+    QList<Value> out;
+    RegisterDecoder decoder;
+    const auto& table = MeasuredValues();
+    for (std::size_t pair = 0; pair < table.size(); ++pair) {
+        const float v = decoder.GetRegisterFloat(data, quint16(pair));
+        out.append({table[pair], decoder.NoInfo ? std::nullopt : std::optional<float>(v)});
+    }
+    return out;
+}
+
+// The shortest text that reads back as the same float: what the device sent, no more digits.
+QString exact(float v) {
+    char text[32];
+    const auto r = std::to_chars(text, text + sizeof text, v);
+    return QString::fromLatin1(text, r.ptr - text);
+}
+
+QString name(const MeasuredValue& v) {
+    return QString::fromLatin1(v.key);
+}
+
+QString csvColumn(const MeasuredValue& v) {
+    const QString unit = QString::fromLatin1(v.unit);
+    return unit.isEmpty() ? name(v) : QStringLiteral("%1 (%2)").arg(name(v), unit);
+}
+
+QString table(const Reading& r, bool stamped) {
+    QString out;
+    if (stamped) out += QStringLiteral("# %1, address %2\n").arg(TimeText(r.at)).arg(r.address);
+    for (const Value& v : values(r.data)) {
+        // The window's decimals: four for the currents, three for the rest.
+        const QString number =
+            v.value ? QString::number(double(*v.value), 'f', v.what.code == 4 ? 4 : 3)
+                    : QStringLiteral("-");
+        out += QStringLiteral("%1 %2 %3 %4\n")
+                   .arg(name(v.what), -6)
+                   .arg(number, 14)
+                   .arg(QString::fromLatin1(v.what.unit), -3)
+                   .arg(QString::fromLatin1(v.what.quantity));
+    }
+    return out;
+}
+
+QString csv(const Reading& r) {
+    QStringList fields{TimeText(r.at), QString::number(r.address)};
+    for (const Value& v : values(r.data))
+        fields << (v.value ? exact(*v.value) : QString());
+    return fields.join(',') + '\n';
+}
+
+QString json(const Reading& r) {
+    QJsonArray list;
+    for (const Value& v : values(r.data)) {
+        // JSON has no NaN or infinity: such a pattern is no usable value either.
+        const QJsonValue value = v.value && std::isfinite(*v.value)
+                                     ? QJsonValue(exact(*v.value).toDouble())
+                                     : QJsonValue(QJsonValue::Null);
+        list.append(QJsonObject{{"name", name(v.what)},
+                                {"quantity", QString::fromLatin1(v.what.quantity)},
+                                {"unit", QString::fromLatin1(v.what.unit)},
+                                {"value", value}});
+    }
+    const QJsonObject reading{{"time", TimeText(r.at)}, {"address", r.address}, {"values", list}};
+    return QString::fromUtf8(QJsonDocument(reading).toJson(QJsonDocument::Compact)) + '\n';
+}
+
+QString versionText(const ScanHit& hit) {
+    return hit.version ? QString::number(*hit.version) : QString();
+}
+
+} // namespace
+
+QString TimeText(const QDateTime& at) {
+    return at.toOffsetFromUtc(at.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+QString ReadingsHeader(Format format) {
+    if (format != Format::Csv) return {};
+    QStringList columns{QStringLiteral("time"), QStringLiteral("address")};
+    for (const MeasuredValue& v : MeasuredValues())
+        columns << csvColumn(v);
+    return columns.join(',') + '\n';
+}
+
+QString FormatReading(Format format, const Reading& reading, bool stamped) {
+    switch (format) {
+    case Format::Table:
+        return table(reading, stamped);
+    case Format::Csv:
+        return csv(reading);
+    case Format::Json:
+        return json(reading);
+    }
+    return {};
+}
+
+QString ScanHeader(Format format) {
+    switch (format) {
+    case Format::Table:
+        return QStringLiteral("address   speed  version\n");
+    case Format::Csv:
+        return QStringLiteral("address,speed,version,exception\n");
+    case Format::Json:
+        break;
+    }
+    return {};
+}
+
+QString FormatHit(Format format, const ScanHit& hit) {
+    switch (format) {
+    case Format::Table: {
+        const QString version =
+            hit.version ? versionText(hit) : QStringLiteral("- (exception %1)").arg(hit.exception);
+        return QStringLiteral("%1 %2  %3\n").arg(hit.address, 7).arg(hit.baud, 7).arg(version);
+    }
+    case Format::Csv:
+        return QStringLiteral("%1,%2,%3,%4\n")
+            .arg(hit.address)
+            .arg(hit.baud)
+            .arg(versionText(hit), hit.version ? QString() : QString::number(hit.exception));
+    case Format::Json:
+        break;
+    }
+    return {};
+}
+
+QString ScanFooter(Format format, const QList<ScanHit>& hits) {
+    if (format != Format::Json) return {};
+    QJsonArray list;
+    for (const ScanHit& hit : hits) {
+        QJsonObject device{{"address", hit.address},
+                           {"speed", hit.baud},
+                           {"version", hit.version ? QJsonValue(*hit.version) : QJsonValue()}};
+        if (!hit.version) device.insert("exception", hit.exception);
+        list.append(device);
+    }
+    return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)) + '\n';
+}
+
+} // namespace tarvik::cli

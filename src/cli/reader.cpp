@@ -1,0 +1,57 @@
+#include "reader.h"
+
+#include "measuredvalues.h"
+#include "modbuslink.h"
+
+namespace tarvik::cli {
+
+namespace {
+constexpr quint8 MeasureKind = 0; // the measurement page's kind
+}
+
+MeasurementReader::MeasurementReader(ModbusLink& link, QObject* parent)
+    : QObject(parent), link_(link) {
+    link_.setHandler(MeasureKind,
+                     [this](const Reply& reply) { data_ = reply.data().toByteArray(); });
+    connect(&link_, &ModbusLink::replyHandled, this, [this](quint8 kind) {
+        if (pending_ && kind == MeasureKind) finish(ReadResult::Ok);
+    });
+    connect(&link_, &ModbusLink::deviceException, this,
+            [this](int code) { finish(ReadResult::Exception, code); });
+    // A damaged reply leaves the wait running: the time-out ends it, as a damaged read.
+    connect(&link_, &ModbusLink::replyDamaged, this, [this] { damaged_ = true; });
+    connect(&link_, &ModbusLink::replyTimedOut, this,
+            [this] { finish(damaged_ ? ReadResult::Damaged : ReadResult::NoAnswer); });
+    for (auto signal : {&ModbusLink::sendRefused, &ModbusLink::portFailed})
+        connect(&link_, signal, this, [this] { finish(ReadResult::PortFailed); });
+}
+
+MeasurementReader::~MeasurementReader() {
+    link_.setHandler(MeasureKind, {});
+}
+
+void MeasurementReader::read(int address) {
+    InquiryRecord r;
+    r.Address = quint16(address);
+    r.StartRegister = MeasureFirstRegister;
+    r.RegisterCount = MeasureRegisterCount;
+    r.ExpectedLength = MeasureReplyLength;
+    r.Kind = MeasureKind;
+    pending_ = true;
+    damaged_ = false;
+    data_.clear();
+    link_.SendInquiry(r);
+}
+
+void MeasurementReader::finish(ReadResult::Status status, int exception) {
+    if (!pending_) return;
+    pending_ = false;
+    ReadResult result;
+    result.status = status;
+    result.exception = exception;
+    result.at = QDateTime::currentDateTime();
+    if (status == ReadResult::Ok) result.data = data_;
+    emit done(result);
+}
+
+} // namespace tarvik::cli

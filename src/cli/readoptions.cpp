@@ -1,0 +1,181 @@
+#include "readoptions.h"
+
+#include <QCommandLineParser>
+
+namespace tarvik::cli {
+
+namespace {
+
+const char* const Help = R"(Usage: tarvik-read [OPTION]...
+Read the 31 measured values of a Tarvik transducer over Modbus RTU and print them with their
+names and units: once, or every MS milliseconds. With --scan, list the transducers that answer
+on the line instead.
+
+  -p, --port PORT        the port: Comm1..Comm16 as the program numbers them (the settings
+                         file's [Порты] may map them), a serial device such as /dev/ttyUSB0
+                         or COM3, or tcp://HOST:PORT for an Ethernet serial server
+  -a, --address N        the transducer's logical number, 1 to 247 (default 1)
+  -s, --speed B          the speed in baud (a scan: a comma-separated list of speeds)
+      --parity P         none, odd or even
+  -i, --interval MS      read every MS milliseconds, until --count reads or interrupted
+  -c, --count N          read N times (one second apart unless --interval says otherwise)
+  -f, --format F         table (the default), csv or json (one line a reading)
+  -t, --timeout MS       wait MS milliseconds for a reply (default 3000; a scan: a short
+                         wait fitting each speed)
+      --scan             try every address at every speed given (default: all eight, 9600
+                         first) and list the devices that answer, with their program version
+  -h, --help             show this help and exit
+  -V, --version          show the version and exit
+
+Without --port, --speed or --parity the program's settings file gives them, as it gives them
+to the window: $TARVIK_INI if set, else ~/.config/Tarvik.ini (port Comm1, 9600 baud, no
+parity when it says nothing). Over TCP, speed and parity are the serial server's settings.
+
+A value the transducer marks as not available is empty in csv, null in json and "-" in the
+table. Messages go to standard error.
+
+Exit status:
+  0  every read succeeded (a scan: at least one device answered)
+  2  wrong option or value
+  3  the port cannot be used (missing, busy, no permission, connection refused or lost)
+  4  no answer in time (a scan: no device answered)
+  5  a damaged reply (CRC error)
+  6  the transducer refused the request (Modbus exception; its text is printed)
+With --count or --interval the status is that of the last read that failed.
+
+Examples:
+  tarvik-read --port /dev/ttyUSB0 --address 5 --speed 19200
+  tarvik-read --port tcp://192.0.2.10:4001 --format json --interval 1000
+  tarvik-read --port Comm2 --scan --speed 9600,19200
+)";
+
+std::optional<int> wholeNumber(const QString& text, int min, int max) {
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    if (!ok || n < min || n > max) return std::nullopt;
+    return n;
+}
+
+} // namespace
+
+QString ReadHelpText() {
+    return QString::fromUtf8(Help);
+}
+
+ParsedReadOptions ParseReadOptions(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption port({"p", "port"}, {}, "PORT");
+    const QCommandLineOption address({"a", "address"}, {}, "N");
+    const QCommandLineOption speed({"s", "speed"}, {}, "B");
+    const QCommandLineOption parity("parity", {}, "P");
+    const QCommandLineOption interval({"i", "interval"}, {}, "MS");
+    const QCommandLineOption count({"c", "count"}, {}, "N");
+    const QCommandLineOption format({"f", "format"}, {}, "F");
+    const QCommandLineOption timeout({"t", "timeout"}, {}, "MS");
+    const QCommandLineOption scan("scan");
+    const QCommandLineOption help(QStringList{"h", "help"});
+    const QCommandLineOption version(QStringList{"V", "version"});
+    parser.addOptions(
+        {port, address, speed, parity, interval, count, format, timeout, scan, help, version});
+
+    ParsedReadOptions result;
+    const auto error = [&result](const QString& text) {
+        result.text = text;
+        return result;
+    };
+    if (!parser.parse(arguments)) return error(parser.errorText());
+    if (parser.isSet(help)) {
+        result.help = true;
+        result.text = ReadHelpText();
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.version = true;
+        result.text = QStringLiteral("tarvik-read 5.01\n");
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return error(
+            QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+    // An option given twice is a slip, not a list: say so rather than take one silently.
+    for (const QCommandLineOption* o :
+         {&port, &address, &speed, &parity, &interval, &count, &format, &timeout})
+        if (parser.values(*o).size() > 1)
+            return error(QStringLiteral("--%1 is given more than once").arg(o->names().last()));
+
+    ReadOptions o;
+    o.scan = parser.isSet(scan);
+    o.port = parser.value(port).trimmed();
+    if (parser.isSet(port) && o.port.isEmpty()) return error(QStringLiteral("--port is empty"));
+    if (parser.isSet(address)) {
+        const auto n = wholeNumber(parser.value(address), 1, 247);
+        if (!n)
+            return error(
+                QStringLiteral("--address expects 1 to 247, not '%1'").arg(parser.value(address)));
+        o.address = *n;
+    }
+    if (parser.isSet(speed)) {
+        const QStringList texts = parser.value(speed).split(',');
+        if (texts.size() > 1 && !o.scan)
+            return error(QStringLiteral("--speed takes a list only with --scan"));
+        for (const QString& t : texts) {
+            const auto b = wholeNumber(t, 50, 4000000);
+            if (!b) return error(QStringLiteral("--speed expects baud, not '%1'").arg(t));
+            if (!o.speeds.contains(*b)) o.speeds << *b;
+        }
+    }
+    if (parser.isSet(parity)) {
+        const QString p = parser.value(parity).trimmed().toLower();
+        if (p == QLatin1String("none"))
+            o.parity = SerialPort::Parity::None;
+        else if (p == QLatin1String("odd"))
+            o.parity = SerialPort::Parity::Odd;
+        else if (p == QLatin1String("even"))
+            o.parity = SerialPort::Parity::Even;
+        else
+            return error(QStringLiteral("--parity expects none, odd or even, not '%1'")
+                             .arg(parser.value(parity)));
+    }
+    const struct {
+        const QCommandLineOption& option;
+        int min, max;
+        int* field;
+    } numbers[] = {
+        {interval, 1, 86400000, &o.intervalMs},
+        {count, 1, 1000000000, &o.count},
+        {timeout, 1, 600000, &o.timeoutMs},
+    };
+    for (const auto& n : numbers) {
+        if (!parser.isSet(n.option)) continue;
+        const auto v = wholeNumber(parser.value(n.option), n.min, n.max);
+        if (!v)
+            return error(QStringLiteral("--%1 expects a whole number from %2 to %3, not '%4'")
+                             .arg(n.option.names().last())
+                             .arg(n.min)
+                             .arg(n.max)
+                             .arg(parser.value(n.option)));
+        *n.field = *v;
+    }
+    if (parser.isSet(format)) {
+        const QString f = parser.value(format).trimmed().toLower();
+        if (f == QLatin1String("table"))
+            o.format = Format::Table;
+        else if (f == QLatin1String("csv"))
+            o.format = Format::Csv;
+        else if (f == QLatin1String("json"))
+            o.format = Format::Json;
+        else
+            return error(QStringLiteral("--format expects table, csv or json, not '%1'")
+                             .arg(parser.value(format)));
+    }
+    if (o.scan)
+        for (const QCommandLineOption* notWithScan : {&address, &interval, &count})
+            if (parser.isSet(*notWithScan))
+                return error(QStringLiteral("--%1 does not go with --scan")
+                                 .arg(notWithScan->names().last()));
+    result.options = o;
+    return result;
+}
+
+} // namespace tarvik::cli

@@ -1,0 +1,54 @@
+// The command line of tarvik-read.
+#pragma once
+
+#include "serialport.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace tarvik::cli {
+
+// What the exit status tells a script.
+namespace Exit {
+inline constexpr int Ok = 0;
+inline constexpr int Usage = 2;      // a wrong option or value
+inline constexpr int PortFailed = 3; // the port cannot be used
+inline constexpr int NoAnswer = 4;   // no reply in time (a scan: no device answered)
+inline constexpr int Damaged = 5;    // a reply came, but damaged
+inline constexpr int Exception = 6;  // the device refused the request
+} // namespace Exit
+
+enum class Format { Table, Csv, Json };
+
+struct ReadOptions {
+    QString port;         // as given; empty for the settings file's port
+    int address = 1;      // 1..247
+    QList<qint32> speeds; // empty for the settings file's speed (a scan: all eight)
+    std::optional<SerialPort::Parity> parity; // empty for the settings file's parity
+    int intervalMs = 0;                       // 0: no repetition unless --count asks for it
+    int count = 0;                            // 0: not given (once, or forever with --interval)
+    int timeoutMs = 0;                        // 0: the default wait for a reply
+    Format format = Format::Table;
+    bool scan = false;
+
+    // How many reads: once by default, forever (0) with an interval and no count.
+    int reads() const { return count > 0 ? count : intervalMs > 0 ? 0 : 1; }
+    // The time from the start of one read to the start of the next.
+    int periodMs() const { return intervalMs > 0 ? intervalMs : count > 1 ? 1000 : 0; }
+};
+
+struct ParsedReadOptions {
+    std::optional<ReadOptions> options; // empty on an error, or when --help or --version was asked
+    QString text;                       // the help text, the version, or the error
+    bool help = false;
+    bool version = false;
+};
+
+// `arguments` includes the program name, as QCoreApplication::arguments() gives it.
+ParsedReadOptions ParseReadOptions(const QStringList& arguments);
+
+QString ReadHelpText();
+
+} // namespace tarvik::cli
