@@ -190,6 +190,11 @@ const std::vector<OptionRow>& optionTable() {
          "Send the bytes DE AD BE EF right before the reply to request "
          "N, 2N, 3N... (in the same write).",
          number(1, Big, [](SimOptions& o, int n) { o.slave.garbageEvery = n; })},
+        {{"busy-every"},
+         "N",
+         "Refuse request N, 2N, 3N... with exception 6 (device busy) instead of "
+         "answering it.",
+         number(1, Big, [](SimOptions& o, int n) { o.slave.busyEvery = n; })},
         {{"garbage-after"},
          "",
          "With --garbage-every: send the garbage right after the reply "

@@ -20,6 +20,7 @@ enum Exception : std::uint8_t {
     IllegalDataAddress = 2,
     IllegalDataValue = 3,
     SlaveDeviceFailure = 4,
+    SlaveDeviceBusy = 6, // "Подчиненный занят обработкой команды"
     MisalignedStart = 64, // "Начало информации не кратно размерности"
     InexactSize = 67, // "Не указан точный размер информации"
 };

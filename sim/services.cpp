@@ -20,7 +20,10 @@ void logExchange(const QString& label, const Exchange& e) {
         line += QStringLiteral("\n%1#%2 -> %3%4%5")
                     .arg(label)
                     .arg(e.number)
-                    .arg(hex(e.reply), e.corrupted ? QStringLiteral("  (CRC inverted)") : QString(),
+                    .arg(hex(e.reply),
+                         e.corrupted ? QStringLiteral("  (CRC inverted)")
+                         : e.busy    ? QStringLiteral("  (busy)")
+                                     : QString(),
                          e.garbage ? QStringLiteral("  (with garbage)") : QString());
     std::fputs(qPrintable(line + '\n'), stderr);
 }

@@ -116,6 +116,11 @@ void Slave::take(QByteArrayView frame, std::vector<Exchange>& out) {
     e.number = ++requests_;
     e.request = frame.toByteArray();
     e.reply = std::move(reply);
+    // Busy instead of the answer: a request of this slave's, not a peer's.
+    if (!e.reply.isEmpty() && !isPeerFrame(frame) && hits(e.number, options_.busyEvery)) {
+        e.busy = true;
+        e.reply = exception(byteAt(frame, 1), SlaveDeviceBusy);
+    }
     if (hits(e.number, options_.dropEvery)) {
         e.dropped = !e.reply.isEmpty();
         e.reply.clear();

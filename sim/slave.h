@@ -19,6 +19,7 @@ struct SlaveOptions {
     int corruptEvery = 0; // both CRC bytes of every Nth reply inverted
     int garbageEvery = 0; // every Nth reply preceded (or followed) by GarbageBytes
     bool garbageAfter = false;
+    int busyEvery = 0; // every Nth request refused with exception 6, device busy
 };
 
 // What the line carries as garbage: four bytes that are easy to spot in a dump.
@@ -48,6 +49,7 @@ struct Exchange {
     bool dropped = false;
     bool corrupted = false;
     bool garbage = false;
+    bool busy = false;
 };
 
 class Slave {

@@ -14,6 +14,8 @@ private slots:
     void everyOption();
     void refused_data();
     void refused();
+    void tcp_data();
+    void tcp();
     void help();
 };
 
@@ -64,6 +66,10 @@ void TestSimOptions::everyOption() {
                                        "--garbage-every",
                                        "5",
                                        "--garbage-after",
+                                       "--busy-every",
+                                       "9",
+                                       "--line-speed",
+                                       "19200",
                                        "--delay",
                                        "200",
                                        "--split",
@@ -117,6 +123,9 @@ void TestSimOptions::everyOption() {
     QCOMPARE(o.slave.corruptEvery, 4);
     QCOMPARE(o.slave.garbageEvery, 5);
     QVERIFY(o.slave.garbageAfter);
+    QCOMPARE(o.slave.busyEvery, 9);
+    QCOMPARE(o.lineSpeed, 19200);
+    QCOMPARE(o.tcpPort, -1); // on a pseudo-terminal
     QCOMPARE(o.delayMs, 200);
     QCOMPARE(o.splitMs, 30);
     QCOMPARE(o.wireBaud, 19200);
@@ -164,6 +173,33 @@ void TestSimOptions::refused_data() {
     QTest::newRow("transformer too big") << QStringList{"--voltage-transformer", "800000/100"};
     QTest::newRow("device number 10^8") << QStringList{"--device-number", "100000000"};
     QTest::newRow("history of 8 days") << QStringList{"--history", "192"};
+    QTest::newRow("tcp port 65536") << QStringList{"--tcp", "65536"};
+    QTest::newRow("tcp without port") << QStringList{"--tcp", "127.0.0.1:"};
+    QTest::newRow("tcp with a symlink") << QStringList{"--tcp", "0", "--link", "/tmp/a"};
+    QTest::newRow("tcp with a line speed") << QStringList{"--tcp", "0", "--line-speed", "9600"};
+}
+
+// --tcp: the loopback address unless another is given.
+void TestSimOptions::tcp_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::newRow("port only: loopback") << "5020"
+                                         << "127.0.0.1" << 5020;
+    QTest::newRow("any free port") << "0"
+                                   << "127.0.0.1" << 0;
+    QTest::newRow("all addresses, asked for") << "0.0.0.0:502"
+                                              << "0.0.0.0" << 502;
+    QTest::newRow("IPv6 in brackets") << "[::1]:4001"
+                                      << "::1" << 4001;
+}
+
+void TestSimOptions::tcp() {
+    QFETCH(QString, value);
+    const ParsedCommandLine r = parse({"--tcp", value});
+    QVERIFY2(r.options, qPrintable(r.text));
+    QTEST(r.options->tcpHost, "host");
+    QTEST(r.options->tcpPort, "port");
 }
 
 void TestSimOptions::refused() {
@@ -179,6 +215,9 @@ void TestSimOptions::help() {
     QVERIFY(r.help);
     for (const char* name : {"--address",
                              "--link",
+                             "--tcp",
+                             "--line-speed",
+                             "--busy-every",
                              "--drop-every",
                              "--corrupt-every",
                              "--garbage-every",

@@ -252,22 +252,25 @@ void TestSimSlave::faultsFollowTheRequestNumber_data() {
     QTest::addColumn<int>("corruptEvery");
     QTest::addColumn<int>("garbageEvery");
     QTest::addColumn<bool>("garbageAfter");
+    QTest::addColumn<int>("busyEvery");
     // What happens to the reply of requests 1 to 8: '.' good, 'd' dropped, 'c' CRC inverted,
-    // 'g' garbage added.
+    // 'g' garbage added, 'b' exception 6 (busy) instead of the answer.
     QTest::addColumn<QStringList>("fate");
 
-    QTest::newRow("none") << 0 << 0 << 0 << false
+    QTest::newRow("none") << 0 << 0 << 0 << false << 0
                           << QStringList{".", ".", ".", ".", ".", ".", ".", "."};
-    QTest::newRow("drop every 3") << 3 << 0 << 0 << false
+    QTest::newRow("drop every 3") << 3 << 0 << 0 << false << 0
                                   << QStringList{".", ".", "d", ".", ".", "d", ".", "."};
     QTest::newRow("corrupt every 2")
-        << 0 << 2 << 0 << false << QStringList{".", "c", ".", "c", ".", "c", ".", "c"};
+        << 0 << 2 << 0 << false << 0 << QStringList{".", "c", ".", "c", ".", "c", ".", "c"};
     QTest::newRow("drop wins over corrupt")
-        << 2 << 3 << 0 << false << QStringList{".", "d", "c", "d", ".", "d", ".", "d"};
+        << 2 << 3 << 0 << false << 0 << QStringList{".", "d", "c", "d", ".", "d", ".", "d"};
     QTest::newRow("garbage before")
-        << 0 << 0 << 3 << false << QStringList{".", ".", "g", ".", ".", "g", ".", "."};
+        << 0 << 0 << 3 << false << 0 << QStringList{".", ".", "g", ".", ".", "g", ".", "."};
     QTest::newRow("garbage after, with corruption")
-        << 0 << 4 << 2 << true << QStringList{".", "g", ".", "cg", ".", "g", ".", "cg"};
+        << 0 << 4 << 2 << true << 0 << QStringList{".", "g", ".", "cg", ".", "g", ".", "cg"};
+    QTest::newRow("busy every 3, dropped and corrupted as any reply")
+        << 4 << 2 << 0 << false << 3 << QStringList{".", "c", "b", "d", ".", "bc", ".", "d"};
 }
 
 void TestSimSlave::faultsFollowTheRequestNumber() {
@@ -275,13 +278,15 @@ void TestSimSlave::faultsFollowTheRequestNumber() {
     QFETCH(int, corruptEvery);
     QFETCH(int, garbageEvery);
     QFETCH(bool, garbageAfter);
+    QFETCH(int, busyEvery);
     QFETCH(QStringList, fate);
 
     SimDevice d({}, {.address = 1,
                      .dropEvery = dropEvery,
                      .corruptEvery = corruptEvery,
                      .garbageEvery = garbageEvery,
-                     .garbageAfter = garbageAfter});
+                     .garbageAfter = garbageAfter,
+                     .busyEvery = busyEvery});
     Slave& slave = d.slave;
     // Requests 1 to 8 alternate reads and an exception; frames for another slave and frames
     // with a bad CRC come in between and are not counted.
@@ -301,8 +306,10 @@ void TestSimSlave::faultsFollowTheRequestNumber() {
         QCOMPARE(slave.requestCount(), n);
 
         const QString expected = fate[n - 1];
-        const QByteArray good = slave.answer(request);
+        const QByteArray good =
+            expected.contains('b') ? withCrc("01 83 06") : slave.answer(request);
         QVERIFY(!good.isEmpty());
+        QCOMPARE(e.busy, expected.contains('b'));
         QCOMPARE(e.dropped, expected.contains('d'));
         QCOMPARE(e.corrupted, expected.contains('c'));
         QCOMPARE(e.garbage, expected.contains('g'));
