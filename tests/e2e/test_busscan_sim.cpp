@@ -1,0 +1,91 @@
+// "Поиск устройства" on the real serial port against tarvik-sim: a transducer at an unknown
+// address that hears only 19200 baud is found; chosen, it is what the measurement page reads
+// from then on. A scan cancelled gives the line back at once.
+#include "busscanwindow.h"
+#include "simwindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+
+using namespace tarvik;
+
+namespace {
+
+// Opens the scan window from the measurement page with only `speeds` ticked.
+BusScanWindow* OpenScan(SimWindow& w, const QStringList& speeds) {
+    w.find<QToolButton>("ButtonBusScan")->click();
+    BusScanWindow* scan = w.form->busScanWindow();
+    for (QCheckBox* box : scan->findChildren<QCheckBox*>())
+        box->setChecked(speeds.contains(box->text()));
+    // A pseudo-terminal answers at once: a short wait keeps the test short.
+    scan->scan().setReplyTimeout(40);
+    return scan;
+}
+
+} // namespace
+
+class BusScanSimTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void findsChoosesAndReads() {
+        SimWindow w;
+        QVERIFY2(w.start({"--address", "3", "--line-speed", "19200", "--program-version", "23"}),
+                 qPrintable(w.sim.error()));
+        BusScanWindow* scan = OpenScan(w, {"19200"});
+        scan->findChild<QPushButton*>("ButtonScanStart")->click();
+        QVERIFY(w.waitFor([&] { return !scan->scan().running(); }, 60000));
+
+        auto* table = scan->findChild<QTableWidget*>("TableScanFound");
+        QCOMPARE(table->rowCount(), 1);
+        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("3"));
+        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("19200"));
+        QCOMPARE(table->item(0, 2)->text(), QStringLiteral("23"));
+        QCOMPARE(w.port->baudRate(), 9600); // the page's speed again
+
+        scan->TableScanFoundDoubleClick(0);
+        scan->close();
+        QCOMPARE(w.text("Edit1"), QStringLiteral("3"));
+        QCOMPARE(w.form->ComboBoxBaud1->currentText(), QStringLiteral("19200"));
+
+        // At 9600 the simulator would not hear it: the read works because the port took 19200.
+        w.link().ButtonStatClearClick();
+        auto* start = w.find<QPushButton>("BitBtnStart");
+        start->click();
+        QVERIFY(w.waitFor([&] { return start->isEnabled(); }, 5000));
+        QCOMPARE(w.link().noAnswerCount(), quint16(0));
+        QVERIFY2(qAbs(w.text("EditUa").toDouble() - 57.7) < 5, qPrintable(w.text("EditUa")));
+        QCOMPARE(w.messages.texts(), QStringList());
+    }
+
+    void cancelGivesTheLineBackAtOnce() {
+        SimWindow w;
+        QVERIFY2(w.start({"--address", "200"}), qPrintable(w.sim.error()));
+        BusScanWindow* scan = OpenScan(w, {"9600", "19200"});
+        scan->findChild<QPushButton*>("ButtonScanStart")->click();
+        auto* progress = scan->findChild<QProgressBar*>("ProgressBarScan");
+        QVERIFY(w.waitFor([&] { return progress->value() >= 5; }, 10000));
+        QCOMPARE(w.port->baudRate(), 9600); // the first sweep
+
+        scan->findChild<QPushButton*>("ButtonScanCancel")->click();
+        QVERIFY(!scan->scan().running());
+        QVERIFY(!w.link().awaitingReply());
+        QCOMPARE(scan->findChild<QLabel*>("LabelScanState")->text(),
+                 QStringLiteral("Поиск прерван. Найдено устройств: 0"));
+        const int asked = progress->value();
+        QTest::qWait(300);
+        QCOMPARE(progress->value(), asked);
+        QCOMPARE(w.link().defaultReplyTimeout(), ModbusLink::DefaultReplyTimeoutMs);
+        QVERIFY(scan->findChild<QPushButton*>("ButtonScanStart")->isEnabled());
+    }
+};
+
+QTEST_MAIN(BusScanSimTest)
+#include "test_busscan_sim.moc"
