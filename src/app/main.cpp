@@ -8,22 +8,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCommandLineParser>
-#include <QDir>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTimer>
 #include <cstring>
 #include <exception>
 #include <vector>
 
 namespace {
-
-QString settingsPath() {
-    const QString fromEnvironment = qEnvironmentVariable("TARVIK_INI");
-    if (!fromEnvironment.isEmpty()) return fromEnvironment;
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-        .filePath(QStringLiteral("Tarvik.ini"));
-}
 
 // A command-line switch that does something to the window once it is up. A new switch is a
 // new row in startupOptions.
@@ -91,7 +82,7 @@ int main(int argc, char* argv[]) {
     const std::vector<const StartupOption*> options = parseCommandLine(app);
     tarvik::MessageBoxes messages;
     try {
-        const QString iniPath = settingsPath();
+        const QString iniPath = tarvik::SettingsFilePath(); // tarvik-read reads the same
         tarvik::SwitchingSerialPort port(
             [iniPath](int n) { return tarvik::ResolvePortDevice(n, iniPath); });
         tarvik::TForm1 form1(port, messages, iniPath);
