@@ -68,6 +68,7 @@ bool TcpSerialPort::setPortNumber(int number) {
     close();
     portNumber_ = number;
     fail(Failure::None);
+    timedOutAt_.invalidate();
     return true;
 }
 
@@ -78,6 +79,7 @@ QString TcpSerialPort::deviceName() const {
 bool TcpSerialPort::ensureOpen() {
     if (socket_.state() == QAbstractSocket::ConnectedState) return true;
     const bool lost = failure_ == Failure::Lost;
+    if (timedOutAt_.isValid() && timedOutAt_.elapsed() < RetryAfterTimeoutMs) return false;
     close();
     const QString device = deviceName();
     if (device.isEmpty()) { // the number stands for nothing (any more)
@@ -102,6 +104,7 @@ bool TcpSerialPort::ensureOpen() {
             break;
         case QAbstractSocket::SocketTimeoutError:
             why = Failure::TimedOut;
+            timedOutAt_.start();
             break;
         default:
             break;

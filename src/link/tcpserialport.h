@@ -10,6 +10,7 @@
 
 #include "serialport.h"
 
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <functional>
 #include <optional>
@@ -34,6 +35,9 @@ public:
     static bool IsTcpAddress(const QString& device);
 
     static constexpr int DefaultConnectWaitMs = 1000;
+    // After an attempt that ran out of time, the next is made no sooner than this: a watchdog
+    // that tries the port every second would otherwise hold the window most of the time.
+    static constexpr int RetryAfterTimeoutMs = 5000;
 
     explicit TcpSerialPort(Resolver resolver, QObject* parent = nullptr);
 
@@ -87,6 +91,7 @@ private:
     Problem problem_ = Problem::None;
     Failure failure_ = Failure::None;
     bool closing_ = false; // the program closes the connection itself: not a loss
+    QElapsedTimer timedOutAt_; // the last attempt that ran out of time
 };
 
 } // namespace tarvik
