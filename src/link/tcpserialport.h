@@ -90,7 +90,7 @@ private:
     int connectWaitMs_ = DefaultConnectWaitMs;
     Problem problem_ = Problem::None;
     Failure failure_ = Failure::None;
-    bool closing_ = false; // the program closes the connection itself: not a loss
+    bool closing_ = false;     // the program closes the connection itself: not a loss
     QElapsedTimer timedOutAt_; // the last attempt that ran out of time
 };
 
