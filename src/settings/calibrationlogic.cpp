@@ -126,13 +126,13 @@ void CalibrationPages::SendInfoToForm2(SevenSegmentDisplay* sender) {
 }
 
 void CalibrationPages::placeEntryDialog(const QWidget* beside) {
-    // Beside the display, to its right, or to its left where the screen ends.
+    // Right under the display, which stays in sight: the value it shows is the one to enter.
     const QRect display(beside->mapToGlobal(QPoint(0, 0)), beside->size());
     const QSize size = entryDialog_->frameGeometry().size();
-    QPoint at(display.right() + 12, display.top());
+    QPoint at(display.left(), display.bottom() + 4);
     if (const QScreen* screen = beside->screen()) {
         const QRect room = screen->availableGeometry();
-        if (at.x() + size.width() > room.right()) at.setX(display.left() - size.width() - 12);
+        if (at.y() + size.height() > room.bottom()) at.setY(display.top() - size.height() - 4);
         at.setX(qBound(room.left(), at.x(), qMax(room.left(), room.right() - size.width())));
         at.setY(qBound(room.top(), at.y(), qMax(room.top(), room.bottom() - size.height())));
     }

@@ -144,12 +144,17 @@ QGroupBox* PowerGroup(const QString& title, std::span<const PowerLine> lines, QW
             grid->addWidget(Keep(controls, unit), r, 2);
         }
         if (line.wideSpin) {
-            grid->addWidget(Keep(controls, new SpinButton(line.wideSpin, WideSpin, box)), r, 3);
-            grid->addWidget(Keep(controls, new SpinButton(line.narrowSpin, NarrowSpin, box)), r, 4);
+            // Beside the display, or right after the label of a line that trims only.
+            auto* spins = new QHBoxLayout;
+            spins->setSpacing(4);
+            spins->addWidget(Keep(controls, new SpinButton(line.wideSpin, WideSpin, box)));
+            spins->addWidget(Keep(controls, new SpinButton(line.narrowSpin, NarrowSpin, box)));
+            spins->addStretch(1);
+            grid->addLayout(spins, r, line.display ? 3 : 1);
         }
         ++r;
     }
-    grid->setColumnStretch(5, 1);
+    grid->setColumnStretch(4, 1);
     grid->setRowStretch(r, 1);
     return box;
 }

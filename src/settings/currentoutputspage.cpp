@@ -43,8 +43,7 @@ CurrentOutputsPage::CurrentOutputsPage(const SettingsContext& context, QWidget* 
     top->addStretch(1);
     auto* outputs = new QHBoxLayout;
     for (int output = 0; output < 3; ++output)
-        outputs->addWidget(buildOutput(output));
-    outputs->addStretch(1);
+        outputs->addWidget(buildOutput(output), 1);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(6, 6, 6, 6);

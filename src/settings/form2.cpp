@@ -54,7 +54,6 @@ void TForm2::open() {
     // Only this window takes input until it is closed; the main window's polling goes on.
     if (QWidget* owner = parentWidget()) owner->setEnabled(false);
     setEnabled(true);
-    raise();
     activateWindow();
     EditImpValue->setFocus();
     // The edit is entered as the window becomes active; the platform may tell it later.

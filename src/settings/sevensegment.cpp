@@ -8,9 +8,10 @@ namespace tarvik {
 namespace {
 
 const QString SevenSegmentFamily = QStringLiteral("DSEG7 Classic");
-constexpr int DigitPixels = 26;
-constexpr int DisplayHeight = 40;
-constexpr int DisplayWidth = 150;
+// Six digits of 24 pixels and a sign fit; the decimal point of the face takes no room.
+constexpr int DigitPixels = 24;
+constexpr int DisplayHeight = 34;
+constexpr int DisplayWidth = 136;
 
 } // namespace
 
@@ -28,10 +29,11 @@ SevenSegmentDisplay::SevenSegmentDisplay(const char* name, QWidget* parent) : QL
     setFont(SevenSegmentFont(DigitPixels));
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setFixedSize(DisplayWidth, DisplayHeight);
-    // Its own colours whatever the theme: a panel meter reads lime on black.
-    setStyleSheet(QStringLiteral("QLabel { color: #00FF00; background-color: black;"
-                                 " border: 2px inset #808080; padding-right: 6px; }"
-                                 "QLabel:disabled { color: #007000; }"));
+    // Its own colours whatever the theme: a panel meter reads lime on black, and stays readable
+    // while the value-entry window has the main window disabled.
+    setStyleSheet(
+        QStringLiteral("QLabel, QLabel:disabled { color: #00FF00; background-color: black;"
+                       " border: 2px inset #808080; padding-right: 6px; }"));
 }
 
 void SevenSegmentDisplay::mouseDoubleClickEvent(QMouseEvent* event) {
