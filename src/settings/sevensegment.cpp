@@ -37,7 +37,7 @@ SevenSegmentDisplay::SevenSegmentDisplay(const char* name, QWidget* parent) : QL
 }
 
 void SevenSegmentDisplay::mouseDoubleClickEvent(QMouseEvent* event) {
-    QLabel::mouseDoubleClickEvent(event);
+    event->accept();
     emit doubleClicked();
 }
 
