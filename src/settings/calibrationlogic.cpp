@@ -68,6 +68,11 @@ void CalibrationPages::setEntryDialog(TForm2* dialog) {
         [this](float value) { ApplyEnteredValue(value); });
 }
 
+CalibrationPages::~CalibrationPages() {
+    // The window is the main window's and may outlive the pages by a moment.
+    if (entryDialog_) entryDialog_->setEntryHandlers({}, {});
+}
+
 SevenSegmentDisplay* CalibrationPages::entryTarget() const {
     return EntryTarget ? EntryTarget->display : nullptr;
 }

@@ -34,6 +34,7 @@ public:
     CalibrationPages(const SettingsContext& context, const SchemeState& scheme,
                      QWidget* threeWirePage, QWidget* fourWirePage,
                      std::function<bool()> currentBMeasured, QObject* parent = nullptr);
+    ~CalibrationPages() override;
 
     // The value-entry window the displays open (the main window makes it).
     void setEntryDialog(TForm2* dialog);

@@ -113,7 +113,7 @@ QGroupBox* CurrentOutputsPage::buildOutput(int output) {
                  {"sUpDownFast", "x 10", ten_},
                  {"sUpDownSFast", "x 100", hundred_}};
     for (int i = 0; i < 3; ++i) {
-        auto* spin = new SpinButton(qPrintable(Numbered(sizes[i].name, output)), 24, box);
+        auto* spin = new SpinButton(qPrintable(Numbered(sizes[i].name, output)), 30, box, 20);
         spin->setPosition(TrimPosition);
         sizes[i].controls[output] = spin;
         trims->addWidget(new QLabel(QString::fromUtf8(sizes[i].label), box), 0, i,

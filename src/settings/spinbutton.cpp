@@ -5,7 +5,8 @@
 
 namespace tarvik {
 
-SpinButton::SpinButton(const char* name, int width, QWidget* parent) : QWidget(parent) {
+SpinButton::SpinButton(const char* name, int width, QWidget* parent, int arrowHeight)
+    : QWidget(parent) {
     setObjectName(QLatin1String(name));
     up_ = new QToolButton(this);
     up_->setArrowType(Qt::UpArrow);
@@ -15,7 +16,7 @@ SpinButton::SpinButton(const char* name, int width, QWidget* parent) : QWidget(p
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     for (QToolButton* b : {up_, down_}) {
-        b->setFixedSize(width, 17);
+        b->setFixedSize(width, arrowHeight);
         b->setAutoRepeat(false);
         column->addWidget(b);
     }

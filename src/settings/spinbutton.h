@@ -12,7 +12,7 @@ namespace tarvik {
 class SpinButton : public QWidget {
     Q_OBJECT
 public:
-    SpinButton(const char* name, int width, QWidget* parent = nullptr);
+    SpinButton(const char* name, int width, QWidget* parent = nullptr, int arrowHeight = 17);
 
     // The up-down's position: +1 for an up click, -1 for a down click, never below 0.
     int position() const { return position_; }
