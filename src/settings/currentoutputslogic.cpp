@@ -8,11 +8,11 @@
 #include "decode.h"
 #include "lamp.h"
 #include "messages.h"
+#include "radiogroupbox.h"
 #include "sequencer.h"
 #include "spinbutton.h"
 
 #include <QAbstractButton>
-#include <QButtonGroup>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPushButton>
@@ -33,7 +33,7 @@ bool CurrentOutputsPage::running() const {
 }
 
 int CurrentOutputsPage::point() const {
-    return points_->checkedId();
+    return sRadioGroupHwCurr->itemIndex();
 }
 
 bool CurrentOutputsPage::deferred(std::function<void()> action) {

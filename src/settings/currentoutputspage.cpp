@@ -4,11 +4,11 @@
 #include "decimalspinedit.h"
 #include "decode.h"
 #include "lamp.h"
+#include "radiogroupbox.h"
 #include "sequencer.h"
 #include "settingswidgets.h"
 #include "spinbutton.h"
 
-#include <QButtonGroup>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -16,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <bit>
@@ -75,19 +74,13 @@ QWidget* CurrentOutputsPage::buildVariantGroup() {
     return box;
 }
 
-QGroupBox* CurrentOutputsPage::buildPointGroup() {
-    sRadioGroupHwCurr = new QGroupBox(QStringLiteral("Пределы"), this);
-    sRadioGroupHwCurr->setObjectName(QStringLiteral("sRadioGroupHwCurr"));
-    points_ = new QButtonGroup(sRadioGroupHwCurr);
-    auto* column = new QVBoxLayout(sRadioGroupHwCurr);
-    column->setSpacing(2);
-    const char* const items[] = {"Верхний предел", "Средний предел", "Нижний предел"};
-    for (int i = 0; i < 3; ++i) {
-        auto* item = new QRadioButton(QString::fromUtf8(items[i]), sRadioGroupHwCurr);
-        points_->addButton(item, i);
-        column->addWidget(item);
-    }
-    points_->button(MiddlePoint)->setChecked(true);
+RadioGroupBox* CurrentOutputsPage::buildPointGroup() {
+    sRadioGroupHwCurr =
+        new RadioGroupBox(QStringLiteral("sRadioGroupHwCurr"), QStringLiteral("Пределы"),
+                          {QStringLiteral("Верхний предел"), QStringLiteral("Средний предел"),
+                           QStringLiteral("Нижний предел")},
+                          this);
+    sRadioGroupHwCurr->setItemIndex(MiddlePoint);
     return sRadioGroupHwCurr;
 }
 
@@ -167,7 +160,8 @@ void CurrentOutputsPage::connectControls() {
             &CurrentOutputsPage::BitBtnSeveHwCurrInfoClick);
     connect(sBitBtnSaveSelHwCurr, &QPushButton::clicked, this,
             &CurrentOutputsPage::sBitBtnSaveSelHwCurrClick);
-    connect(points_, &QButtonGroup::idClicked, this, &CurrentOutputsPage::sRadioGroupHwCurrClick);
+    connect(sRadioGroupHwCurr, &RadioGroupBox::itemClicked, this,
+            &CurrentOutputsPage::sRadioGroupHwCurrClick);
     for (int output = 0; output < 3; ++output) {
         QPushButton* enter = enter_[output];
         connect(enter, &QPushButton::clicked, this,

@@ -19,7 +19,6 @@
 #include <functional>
 #include <vector>
 
-class QButtonGroup;
 class QComboBox;
 class QGroupBox;
 class QPushButton;
@@ -28,6 +27,7 @@ namespace tarvik {
 
 class DecimalSpinEdit;
 class Lamp;
+class RadioGroupBox;
 class SpinButton;
 enum class TrimSize;
 
@@ -79,7 +79,7 @@ signals:
 
 private:
     QWidget* buildVariantGroup();
-    QGroupBox* buildPointGroup();
+    RadioGroupBox* buildPointGroup();
     QGroupBox* buildOutput(int output);
     QWidget* buildPanel();
     void connectControls();
@@ -103,8 +103,7 @@ private:
 
     QComboBox* sComboBoxSelHwCurr = nullptr;
     QPushButton* sBitBtnSaveSelHwCurr = nullptr;
-    QGroupBox* sRadioGroupHwCurr = nullptr;
-    QButtonGroup* points_ = nullptr;
+    RadioGroupBox* sRadioGroupHwCurr = nullptr;
     std::array<DecimalSpinEdit*, 3> measured_{}; // sDecimalSpinEditCurr1..3
     std::array<QPushButton*, 3> enter_{};        // sBitBtnEnterCurr1..3
     std::array<SpinButton*, 3> one_{};           // sUpDownCurr1..3, "x 1"
