@@ -132,11 +132,27 @@ QGroupBox* PowerGroup(const QString& title, std::span<const PowerLine> lines, QW
                       Controls& controls) {
     QGridLayout* grid = nullptr;
     QGroupBox* box = Group(title, page, grid);
+    const auto spins = [&](const PowerLine& line, QHBoxLayout* row) {
+        row->addWidget(Keep(controls, new SpinButton(line.wideSpin, WideSpin, box)));
+        row->addWidget(Keep(controls, new SpinButton(line.narrowSpin, NarrowSpin, box)));
+    };
     int r = 0;
+    QHBoxLayout* trims = nullptr; // the lines that only trim share one row under the displays
     for (const PowerLine& line : lines) {
+        if (!line.display) {
+            if (!trims) {
+                trims = new QHBoxLayout;
+                trims->setSpacing(4);
+                grid->addLayout(trims, r++, 0, 1, 5);
+            } else {
+                trims->addSpacing(16);
+            }
+            trims->addWidget(new QLabel(QString::fromUtf8(line.label), box));
+            spins(line, trims);
+            continue;
+        }
         grid->addWidget(new QLabel(QString::fromUtf8(line.label), box), r, 0);
-        if (line.display)
-            grid->addWidget(Keep(controls, new SevenSegmentDisplay(line.display, box)), r, 1);
+        grid->addWidget(Keep(controls, new SevenSegmentDisplay(line.display, box)), r, 1);
         if (line.unit) {
             auto* unit = new QLabel(QStringLiteral(" W"), box);
             unit->setObjectName(QLatin1String(line.unit));
@@ -144,16 +160,14 @@ QGroupBox* PowerGroup(const QString& title, std::span<const PowerLine> lines, QW
             grid->addWidget(Keep(controls, unit), r, 2);
         }
         if (line.wideSpin) {
-            // Beside the display, or right after the label of a line that trims only.
-            auto* spins = new QHBoxLayout;
-            spins->setSpacing(4);
-            spins->addWidget(Keep(controls, new SpinButton(line.wideSpin, WideSpin, box)));
-            spins->addWidget(Keep(controls, new SpinButton(line.narrowSpin, NarrowSpin, box)));
-            spins->addStretch(1);
-            grid->addLayout(spins, r, line.display ? 3 : 1);
+            auto* row = new QHBoxLayout;
+            row->setSpacing(4);
+            spins(line, row);
+            grid->addLayout(row, r, 3);
         }
         ++r;
     }
+    if (trims) trims->addStretch(1);
     grid->setColumnStretch(4, 1);
     grid->setRowStretch(r, 1);
     return box;
