@@ -64,8 +64,9 @@ TForm1::TForm1(SerialPort& port, Messages& messages, const QString& iniPath, QWi
     FormCreate();
     // The value-entry window comes after the main window, hidden until the metrology page
     // shows it.
-    form2_ = new TForm2(this);
+    form2_ = new TForm2(messages_, this);
     form2_->hide();
+    settingsPage_->setEntryDialog(form2_);
     connectSettingsPage();
 }
 
@@ -338,6 +339,7 @@ void TForm1::connectSettingsPage() {
         PageControl1->setTabEnabled(PageExtDev, on);
         BitBtnExit->setEnabled(on);
     });
+    connect(settingsPage_, &SettingsPage::exitButtonEnabled, BitBtnExit, &QWidget::setEnabled);
     connect(settingsPage_, &SettingsPage::linkUpStopped, this, [this] {
         form2_->close();
         sProgressBarSchKp->hide();

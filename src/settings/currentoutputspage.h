@@ -1,25 +1,117 @@
-// The sub-page "Настройка токовых выходов" (TSSetCurrent): for now its bottom panel with the
-// exchange light ApdStatusLight2; the calibration of the current outputs fills the rest.
+// The sub-page "Настройка токовых выходов" (TSSetCurrent): the hardware variant of the three
+// current outputs and their calibration. "   Старт" reads the variant and puts the device into
+// calibration mode at the chosen point (upper, middle, lower limit); the measured-value fields
+// then show the point's nominal current, and each output is trimmed up or down by 1, 10 or 100
+// steps or told the current measured on it. "Сохранить изменения:" makes the device store the
+// calibration, "   Стоп" leaves calibration mode. The requests run on the sequencer, which polls
+// the device while the calibration runs.
+//
+// States: idle ("   Старт", variant controls usable), starting (the exit button locked), and
+// calibrating ("   Стоп", the calibration controls by point). Every return to idle writes 0 to
+// the mode register 766.
 #pragma once
 
+#include "settingscontext.h"
+#include "timer.h"
+
 #include <QWidget>
+#include <array>
+#include <functional>
+#include <vector>
+
+class QComboBox;
+class QGroupBox;
+class QPushButton;
 
 namespace tarvik {
 
+class DecimalSpinEdit;
 class Lamp;
+class RadioGroupBox;
+class SpinButton;
+enum class TrimSize;
 
 class CurrentOutputsPage : public QWidget {
     Q_OBJECT
 public:
-    explicit CurrentOutputsPage(QWidget* parent = nullptr);
+    CurrentOutputsPage(const SettingsContext& context, QWidget* parent = nullptr);
 
     Lamp* light() const { return ApdStatusLight2; }
-    // The area above the bottom panel, for the calibration's controls.
-    QWidget* workArea() const { return workArea_; }
+
+    // ---- Start and stop.
+    // Starts the calibration, or stops a running one (the page changes call it to stop).
+    void sBitBtnSetCurrClick();
+    // Ends the calibration: timer off, controls idle, the dialog closed, 0 written to 766
+    // (unless `writeModeOff` is false: the port is gone).
+    void StopCurrentOutputs(bool writeModeOff = true);
+    // StopCurrentOutputs, and the exit button is given back.
+    void ReturnToIdle(bool writeModeOff = true);
+    bool running() const;
+
+    // ---- The calibration's controls.
+    void EnableCurrentOutputControls(bool on);
+    void ShowCurrentOutputReference(int variant);
+    void sRadioGroupHwCurrClick();
+    void sUpDownCurr1Click(SpinButton* control, bool up);  // one step
+    void sUpDownFast2Click(SpinButton* control, bool up);  // ten steps
+    void sUpDownSFast2Click(SpinButton* control, bool up); // a hundred steps
+    void TrimCurrentOutput(SpinButton* control, quint16 reg, quint16 value);
+    void sBitBtnEnterCurr1Click(QPushButton* sender);
+    void sBitBtnSaveSelHwCurrClick();
+    void BitBtnSeveHwCurrInfoClick();
+
+    // The second the device takes after each write of the mode, a trim or the store command:
+    // nothing is sent and the clicks of this page wait until it is over.
+    Timer& settlePause() { return settle_; }
+
+    static constexpr int SettleMs = 1000;
+    static constexpr int AfterSettleMs = 2000; // the wait of the next tick after the pause
+    static constexpr int BeforeStoreMs = 3000; // the wait before the store command
+    static constexpr int WriteReplyTimeoutMs = 5000;
+
+signals:
+    // The exit button of the main window: locked from the start until the calibration ends.
+    void exitEnabled(bool on);
+    // The calibration runs (the scheme's page and nominal texts are brought up to date).
+    void started();
+    // The calibration ended: the value-entry window closes.
+    void stopped();
 
 private:
-    QWidget* workArea_ = nullptr;
+    QWidget* buildVariantGroup();
+    RadioGroupBox* buildPointGroup();
+    QGroupBox* buildOutput(int output);
+    QWidget* buildPanel();
+    void connectControls();
+    // Runs `action` now, or after the device's pause when one is going on.
+    bool deferred(std::function<void()> action);
+    void settled();
+    void trim(TrimSize size, SpinButton* control, bool up);
+    void applyPoint(int point);
+    int point() const;
+
+    void StartReply(const Reply& reply);
+    void CurrentWriteReply();
+    void RangeReply();
+    void backToPolling();
+
+    SettingsContext context_;
+    ReplyHandlers handlers_;
+    Timer settle_;
+    bool resumeTicks_ = false;
+    std::vector<std::function<void()>> waiting_;
+
+    QComboBox* sComboBoxSelHwCurr = nullptr;
+    QPushButton* sBitBtnSaveSelHwCurr = nullptr;
+    RadioGroupBox* sRadioGroupHwCurr = nullptr;
+    std::array<DecimalSpinEdit*, 3> measured_{}; // sDecimalSpinEditCurr1..3
+    std::array<QPushButton*, 3> enter_{};        // sBitBtnEnterCurr1..3
+    std::array<SpinButton*, 3> one_{};           // sUpDownCurr1..3, "x 1"
+    std::array<SpinButton*, 3> ten_{};           // sUpDownFast1..3, "x 10"
+    std::array<SpinButton*, 3> hundred_{};       // sUpDownSFast1..3, "x 100"
+    QPushButton* sBitBtnSetCurr = nullptr;
     Lamp* ApdStatusLight2 = nullptr;
+    QPushButton* BitBtnSeveHwCurrInfo = nullptr;
 };
 
 } // namespace tarvik

@@ -1,13 +1,97 @@
 #include "form2.h"
 
+#include "calibrationrows.h"
+#include "messages.h"
+#include "settingscontext.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
 namespace tarvik {
 
-TForm2::TForm2(QWidget* parent)
+TForm2::TForm2(Messages& messages, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint) {
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      messages_(messages) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Введите значение"));
     setFixedSize(261, 61);
+
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    auto* fill = new QVBoxLayout(this);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(panel);
+    EditImpValue = new QLineEdit(panel);
+    EditImpValue->setObjectName(QStringLiteral("EditImpValue"));
+    EditImpValue->setGeometry(16, 16, 129, 25);
+    ButtonEnterVal = new QPushButton(QStringLiteral("Ввод"), panel);
+    ButtonEnterVal->setObjectName(QStringLiteral("ButtonEnterVal"));
+    ButtonEnterVal->setGeometry(164, 16, 75, 25);
+    setTabOrder(EditImpValue, ButtonEnterVal);
+
+    connect(EditImpValue, &QLineEdit::textChanged, this, &TForm2::EditImpValueChange);
+    // Enter in the edit is "Ввод"; the dialog stays open.
+    connect(EditImpValue, &QLineEdit::returnPressed, this, &TForm2::ButtonEnterValClick);
+    connect(ButtonEnterVal, &QPushButton::clicked, this, &TForm2::ButtonEnterValClick);
+    WatchFocus(
+        EditImpValue, [this] { EditImpValueEnter(); }, [this] { EditImpValueExit(); });
+}
+
+void TForm2::setEntryHandlers(std::function<QString()> entryText,
+                              std::function<void(float)> apply) {
+    entryText_ = std::move(entryText);
+    apply_ = std::move(apply);
+}
+
+void TForm2::open() {
+    show();
+    FormActivate();
+    // Only this window takes input until it is closed; the main window's polling goes on.
+    if (QWidget* owner = parentWidget()) owner->setEnabled(false);
+    setEnabled(true);
+    activateWindow();
+    EditImpValue->setFocus();
+    // The edit is entered as the window becomes active; the platform may tell it later.
+    EditImpValueEnter();
+}
+
+void TForm2::FormActivate() {
+    if (entryText_) EditImpValue->setText(entryText_());
+}
+
+void TForm2::EditImpValueEnter() {
+    SavedEntryText = EditImpValue->text();
+}
+
+void TForm2::EditImpValueChange() {
+    const QString text = EditImpValue->text();
+    // Empty is allowed while typing; a keystroke that leaves no number is undone.
+    if (text.isEmpty() || TextToFiniteNumber(text)) return;
+    EditImpValue->setText(SavedEntryText);
+}
+
+void TForm2::EditImpValueExit() {
+    if (!TextToFiniteNumber(EditImpValue->text())) EditImpValue->setText(QStringLiteral("0"));
+}
+
+void TForm2::ButtonEnterValClick() {
+    SavedEntryText = EditImpValue->text();
+    const std::optional<double> value = TextToFiniteNumber(SavedEntryText);
+    if (!value) {
+        messages_.error(NotANumberMessage(SavedEntryText));
+        return;
+    }
+    if (apply_) apply_(float(*value));
+}
+
+void TForm2::closeEvent(QCloseEvent* event) {
+    if (QWidget* owner = parentWidget()) owner->setEnabled(true);
+    event->accept();
 }
 
 } // namespace tarvik

@@ -1,9 +1,11 @@
 #include "metrologypage.h"
 
+#include "calibrationpages.h"
 #include "linkup.h"
 #include "pagecontrol.h"
 #include "schemegroup.h"
 
+#include <QComboBox>
 #include <QVBoxLayout>
 
 namespace tarvik {
@@ -19,6 +21,9 @@ MetrologyPage::MetrologyPage(const SettingsContext& context, QWidget* parent)
     TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
     PageControl2or3Elem->addTab(TabSheet4, QStringLiteral("Трехпроводная"));
     PageControl2or3Elem->addTab(TabSheet3, QStringLiteral("Четырехпроводная"));
+    calibration_ = new CalibrationPages(
+        context, scheme_, TabSheet4, TabSheet3,
+        [this] { return schemeGroup_->ComboBoxCurrMeasure->currentIndex() == 0; }, this);
     linkUp_ = new LinkUpPanel(context, *this, this);
 
     auto* column = new QVBoxLayout(this);

@@ -14,6 +14,7 @@ class QTabWidget;
 
 namespace tarvik {
 
+class CalibrationPages;
 class LinkUpPanel;
 class SchemeGroup;
 
@@ -24,6 +25,8 @@ public:
 
     SchemeGroup* schemeGroup() const { return schemeGroup_; }
     LinkUpPanel* linkUp() const { return linkUp_; }
+    // The calibration on the two pages: displays, enter buttons, trims, the value-entry window.
+    CalibrationPages* calibration() const { return calibration_; }
     // The calibration pages of the three-wire and the four-wire scheme, for the calibration.
     QWidget* threeWirePage() const { return TabSheet4; }
     QWidget* fourWirePage() const { return TabSheet3; }
@@ -49,6 +52,7 @@ private:
     QTabWidget* PageControl2or3Elem = nullptr;
     QWidget* TabSheet4 = nullptr; // "Трехпроводная"
     QWidget* TabSheet3 = nullptr; // "Четырехпроводная"
+    CalibrationPages* calibration_ = nullptr;
     LinkUpPanel* linkUp_ = nullptr;
 };
 

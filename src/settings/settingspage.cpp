@@ -1,6 +1,9 @@
 #include "settingspage.h"
 
+#include "calibrationpages.h"
+#include "calibrationrows.h"
 #include "currentoutputspage.h"
+#include "form2.h"
 #include "indicationpage.h"
 #include "linkcontrols.h"
 #include "linkup.h"
@@ -98,7 +101,7 @@ void SettingsPage::buildSubPages() {
     mainParams_ = new MainParamsPage(context_, PageControlSetAllParam);
     indication_ = new IndicationPage(context_, PageControlSetAllParam);
     metrology_ = new MetrologyPage(context_, PageControlSetAllParam);
-    currentOutputs_ = new CurrentOutputsPage(PageControlSetAllParam);
+    currentOutputs_ = new CurrentOutputsPage(context_, PageControlSetAllParam);
     otherSettings_ = new QWidget(PageControlSetAllParam);
     const struct {
         QWidget* page;
@@ -130,20 +133,31 @@ void SettingsPage::connectLink() {
         // The link-up keeps the scheme group locked while it runs.
         if (!sequencer_.linkUpRunning()) metrology_->EnableSchemeControls(true);
         mainParams_->readButton()->setEnabled(true);
+        // A power trim or the store command got no reply: the tick switched the polling off to
+        // send it, and no reply will switch it on again. The polling resumes; the trim is not
+        // sent again, as a second step could be applied twice.
+        if (link_.inquiryKind() == CalibrationCommandKind) resumeMetrologyPolling();
     });
     connect(&link_, &ModbusLink::deviceException, this, [this] {
         // In this order: the next step is decided while CalibrationBusy still says whether a
-        // one-off calibration request was refused (it stays next) or a chain's step was (the
-        // chain falls back to the metrology polling); the unlock then clears it.
-        if (!calibration_.calibrationBusy())
+        // one-off calibration request is waiting for the tick (it stays next) or a chain's step
+        // was refused (the chain falls back to the metrology polling); the unlock then clears it.
+        // A one-off request that the device refused goes back to the polling too: sent again,
+        // it would only be refused again, a box every second.
+        const quint8 refused = link_.inquiryKind();
+        if (refused == CalibrationWriteKind || refused == CalibrationCommandKind)
+            resumeMetrologyPolling();
+        else if (!calibration_.calibrationBusy())
             sequencer_.setNextStep(sequencer_.steps().MetrologyPollStep);
         calibration_.UnlockCalibrationControls();
         metrology_->EnableSchemeControls(true);
     });
-    // The port cannot be used: the link-up cannot go on, and must not hold the pages it locked.
+    // The port cannot be used: the link-up and the current-output calibration cannot go on,
+    // and must not hold the pages and the exit button they locked.
     for (auto event : {&ModbusLink::sendRefused, &ModbusLink::portFailed})
         connect(&link_, event, this, [this] {
             if (sequencer_.linkUpRunning()) metrology_->linkUp()->ReturnToIdle();
+            if (sequencer_.currentOutputsRunning()) currentOutputs_->ReturnToIdle(false);
         });
     connect(&sequencer_, &Sequencer::failuresExceeded, this,
             &SettingsPage::stopChainsAfterFailures);
@@ -156,16 +170,34 @@ void SettingsPage::connectLinkUp() {
         emit otherPagesEnabled(on);
     });
     connect(linkUp, &LinkUpPanel::stopped, this, &SettingsPage::linkUpStopped);
+    connect(currentOutputs_, &CurrentOutputsPage::exitEnabled, this,
+            &SettingsPage::exitButtonEnabled);
+    connect(currentOutputs_, &CurrentOutputsPage::started, metrology_,
+            &MetrologyPage::ApplySchemeAndNominals);
+    connect(currentOutputs_, &CurrentOutputsPage::stopped, this, [this] {
+        if (entryDialog_ && entryDialog_->isVisible()) entryDialog_->close();
+    });
+}
+
+void SettingsPage::setEntryDialog(TForm2* dialog) {
+    entryDialog_ = dialog;
+    metrology_->calibration()->setEntryDialog(dialog);
+}
+
+void SettingsPage::resumeMetrologyPolling() {
+    sequencer_.setNextStep(sequencer_.steps().MetrologyPollStep);
+    if (sequencer_.linkUpRunning()) sequencer_.TimerSetAuto().setEnabled(true);
 }
 
 void SettingsPage::stopChainsAfterFailures() {
-    // The device stopped answering: the link-up goes back to idle, pages and buttons given back.
+    // The device stopped answering: the link-up and the current-output calibration go back to
+    // idle, pages and buttons given back.
     LinkUpPanel* linkUp = metrology_->linkUp();
     if (sequencer_.linkUpRunning())
         linkUp->ReturnToIdle();
     else
         linkUp->StopLinkUp();
-    // The current-output calibration stops here too once it is built.
+    if (sequencer_.currentOutputsRunning()) currentOutputs_->ReturnToIdle();
 }
 
 void SettingsPage::BitBtnSetNetClick() {
@@ -174,7 +206,7 @@ void SettingsPage::BitBtnSetNetClick() {
 
 void SettingsPage::PageControlSetAllParamChange() {
     if (sequencer_.linkUpRunning()) BitBtnSetNetClick();
-    // A running current-output calibration stops here too once it is built.
+    if (sequencer_.currentOutputsRunning()) currentOutputs_->sBitBtnSetCurrClick();
     metrology_->schemeGroup()->UpdateCurrentMethod();
 }
 

@@ -8,6 +8,7 @@
 #include "sequencer.h"
 #include "settingscontext.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QLineEdit;
@@ -24,6 +25,7 @@ class ModbusLink;
 class ReadOut;
 class RegisterDecoder;
 class SchemeChains;
+class TForm2;
 
 class SettingsPage : public QWidget {
     Q_OBJECT
@@ -38,6 +40,8 @@ public:
     // The change of the inner page (also run by the main window's page change): stops the
     // link-up and the current-output calibration.
     void PageControlSetAllParamChange();
+    // The value-entry window of the metrology calibration (the main window makes it).
+    void setEntryDialog(TForm2* dialog);
     // Setpoint limits of indication row 0..2 for its chosen parameter; reset writes both edits.
     void ApplySetpointLimits(int row, bool reset);
 
@@ -62,6 +66,8 @@ signals:
     // The link-up stopped: the value-entry dialog closes, the progress bar goes, the exit
     // button is enabled.
     void linkUpStopped();
+    // The current-output calibration locks the exit button from its start until it ends.
+    void exitButtonEnabled(bool on);
     // A function 06 write of the settings pages was acknowledged (before its box): the progress
     // bar goes, the clearing button of the energy page is enabled.
     void writeAcknowledged();
@@ -84,6 +90,8 @@ private:
     void WriteConfirmation(const Reply& reply);
     void RegisterWritten(const Reply& reply);
     void stopChainsAfterFailures();
+    // The metrology polling takes over again (the tick switched it off for a trim).
+    void resumeMetrologyPolling();
 
     ModbusLink& link_;
     Messages& messages_;
@@ -99,6 +107,7 @@ private:
     QWidget* otherSettings_ = nullptr;
     ReadOut* readOut_ = nullptr;
     SchemeChains* schemeChains_ = nullptr;
+    QPointer<TForm2> entryDialog_;
 };
 
 } // namespace tarvik

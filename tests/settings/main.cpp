@@ -12,6 +12,9 @@ QObject* MakeCommunicationTest();
 QObject* MakeLinkUpTest();
 QObject* MakeSchemeTest();
 QObject* MakeIndicationTest();
+QObject* MakeCalibrationTest();
+QObject* MakeValueEntryTest();
+QObject* MakeCurrentOutputsTest();
 } // namespace tarvik
 
 int main(int argc, char** argv) {
@@ -21,6 +24,7 @@ int main(int argc, char** argv) {
     return tarvik::RunTests({tarvik::MakeCodesTest, tarvik::MakeSequencerTest,
                              tarvik::MakeReadOutTest, tarvik::MakeCommunicationTest,
                              tarvik::MakeLinkUpTest, tarvik::MakeSchemeTest,
-                             tarvik::MakeIndicationTest},
+                             tarvik::MakeIndicationTest, tarvik::MakeCalibrationTest,
+                             tarvik::MakeValueEntryTest, tarvik::MakeCurrentOutputsTest},
                             argc, argv);
 }

@@ -1,0 +1,93 @@
+// The calibration pages of the metrology sub-page: "Трехпроводная" (TabSheet4) and
+// "Четырехпроводная" (TabSheet3). While the link-up polls, they show the voltages, currents and
+// active powers of the measurement block in large displays and check each against its nominal
+// value; "Ввод" tells the device that a channel now gets its nominal value, a double click on a
+// display opens the value-entry window for the true value, and the spin buttons trim the power
+// channels. Every adjustment is a one-off request handed to the sequencer in place of the next
+// poll; the adjustment controls stay locked until its reply.
+#pragma once
+
+#include "calibrationrows.h"
+#include "settingscontext.h"
+
+#include <QByteArrayView>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <array>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+namespace tarvik {
+
+class SevenSegmentDisplay;
+class SpinButton;
+class TForm2;
+
+class CalibrationPages : public QObject {
+    Q_OBJECT
+public:
+    // `currentBMeasured`: the scheme group's method of the current of phase B is
+    // "измерительный" (its enter button is usable only then).
+    CalibrationPages(const SettingsContext& context, const SchemeState& scheme,
+                     QWidget* threeWirePage, QWidget* fourWirePage,
+                     std::function<bool()> currentBMeasured, QObject* parent = nullptr);
+    ~CalibrationPages() override;
+
+    // The value-entry window the displays open (the main window makes it).
+    void setEntryDialog(TForm2* dialog);
+
+    // ---- The reply of a metrology poll (kind 32): every display, deviation and enter button.
+    void ShowCalibrationValues(QByteArrayView block);
+
+    // ---- Adjustments: each prepares the one-off request and locks the controls.
+    void Button3UanClick(QPushButton* sender); // phase voltages
+    void Button3IanClick(QPushButton* sender); // currents
+    void Button2UanClick();                    // line voltage AB
+    void Button2UbnClick();                    // line voltage BC
+    void SendInfoToForm2(SevenSegmentDisplay* sender);
+    void ApplyEnteredValue(float value);
+    void TrimPowerUp(SpinButton* spin);
+    void TrimPowerDown(SpinButton* spin);
+
+    // The enter buttons and the power spin buttons usable or locked; Button2Ibn only while the
+    // current of phase B is measured.
+    void SetCalibrationControls(bool on);
+
+    // The display the value-entry window works on, nullptr before the first double click.
+    SevenSegmentDisplay* entryTarget() const;
+
+private:
+    struct CalibrationRow {
+        const CalibrationRowSpec* spec = nullptr;
+        SevenSegmentDisplay* display = nullptr;
+        QLabel* deviation = nullptr;
+        QPushButton* enter = nullptr;
+        SpinButton* spin = nullptr;
+    };
+
+    void buildThreeWirePage(QWidget* page);
+    void buildFourWirePage(QWidget* page);
+    void registerRows();
+    void connectControls();
+    // The one-off float write of `value` to the calibration address of `channel`.
+    void prepareWrite(int channel, float value);
+    void prepareTrim(SpinButton* spin, quint16 reg);
+    void CalibrationWritten();
+    void placeEntryDialog(const QWidget* beside);
+
+    SettingsContext context_;
+    const SchemeState& scheme_;
+    std::function<bool()> currentBMeasured_;
+    ReplyHandlers handlers_;
+    QPointer<TForm2> entryDialog_;
+    // Every control of the two pages by objectName, as they are made.
+    QHash<QString, QWidget*> controls_;
+    std::array<CalibrationRow, CalibrationRowSpecs.size()> rows_;
+    std::array<CalibrationRow*, CalibrationParamCount> CalibrationRowsByParam{};
+    CalibrationRow* EntryTarget = nullptr;
+};
+
+} // namespace tarvik

@@ -1,0 +1,269 @@
+// The current-output calibration on the in-memory port: the start against a device, the points,
+// the trims and measured currents with their registers, the store command, the second the device
+// takes after each write, and every way back to idle writing 0 to 766.
+#include "calibrationbench.h"
+#include "currentoutputspage.h"
+#include "decimalspinedit.h"
+
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QTest>
+
+namespace tarvik {
+
+namespace {
+
+const QString Start = QStringLiteral("   Старт");
+const QString Stop = QStringLiteral("   Стоп");
+const QByteArray VariantRead = WithCrc(Hex("01 03 02 16 00 01"));
+const QByteArray OutputsPoll = WithCrc(Hex("01 03 02 14 00 01"));
+
+struct OutputsBench : SettingsBench {
+    OutputsBench() { showSubPage("TSSetCurrent"); }
+    CurrentOutputsPage& outputs() const { return *page().currentOutputsPage(); }
+    QString field(int output) const {
+        return find<QAbstractSpinBox>(
+                   qPrintable(QStringLiteral("sDecimalSpinEditCurr%1").arg(output)))
+            ->text();
+    }
+    bool enabled(const QString& name) const { return find(qPrintable(name))->isEnabled(); }
+    // The device's second after a write of the mode, a trim or the store is over.
+    void settle() { outputs().settlePause().fire(); }
+    // Started against a device of this variant, the mode written and acknowledged.
+    void calibrating(int variant = 1) {
+        click("sBitBtnSetCurr");
+        answer(Words({variant}));
+        tick();
+        acknowledge06();
+        settle();
+    }
+    void clickPoint(int point) const {
+        find<QGroupBox>("sRadioGroupHwCurr")->findChildren<QRadioButton*>().at(point)->click();
+    }
+    // The point chosen and written to the device.
+    void choosePoint(int point) {
+        clickPoint(point);
+        tick();
+        acknowledge06();
+    }
+    // One request of the sequencer, acknowledged; the pause after it is over.
+    void writeAcknowledged() {
+        tick();
+        acknowledge06();
+        settle();
+    }
+};
+
+} // namespace
+
+class CurrentOutputsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // "   Старт" against a 4…20 mA device: the variant read, the middle point's 12 mA shown,
+    // the middle point's controls, and the device put into mode 2.
+    void startAgainstA4To20Device() {
+        OutputsBench b;
+        b.click("sBitBtnSetCurr");
+        QCOMPARE(b.last(), VariantRead);
+        QVERIFY(!b.form->BitBtnExit->isEnabled());
+        QCOMPARE(b.find<QPushButton>("sBitBtnSetCurr")->text(), Start);
+        b.answer(Words({1}));
+        QCOMPARE(b.find<QPushButton>("sBitBtnSetCurr")->text(), Stop);
+        QVERIFY(b.sequencer().currentOutputsRunning());
+        QCOMPARE(b.find<QComboBox>("sComboBoxSelHwCurr")->currentText(),
+                 QStringLiteral(" 4mA   12mA   +20mA"));
+        for (int output = 1; output <= 3; ++output) {
+            QCOMPARE(b.field(output), QStringLiteral("12.0"));
+            QVERIFY(b.enabled(QStringLiteral("sUpDownFast%1").arg(output)));
+            QVERIFY(b.enabled(QStringLiteral("sUpDownSFast%1").arg(output)));
+            QVERIFY(b.enabled(QStringLiteral("sUpDownCurr%1").arg(output)));
+            QVERIFY(!b.enabled(QStringLiteral("sBitBtnEnterCurr%1").arg(output)));
+        }
+        QVERIFY(!b.enabled("sComboBoxSelHwCurr"));
+        QVERIFY(!b.enabled("sBitBtnSaveSelHwCurr"));
+        QVERIFY(b.enabled("BitBtnSeveHwCurrInfo"));
+        QVERIFY(b.tick());
+        QCOMPARE(b.last(), Write06(766, 2));
+    }
+
+    // The device takes a second after a write of the mode: nothing is sent in it, a click waits
+    // for its end, then the poll of 532 follows two seconds later.
+    void secondAfterAWrite() {
+        OutputsBench b;
+        b.click("sBitBtnSetCurr");
+        b.answer(Words({0}));
+        b.tick();
+        b.acknowledge06();
+        Timer& ticks = b.sequencer().TimerSetAuto();
+        QVERIFY(b.outputs().settlePause().enabled());
+        QVERIFY(!ticks.enabled());
+        const qsizetype sent = b.port.written.size();
+        b.clickPoint(0); // held until the second is over
+        QVERIFY(!b.tick());
+        QCOMPARE(b.port.written.size(), sent);
+        b.settle();
+        QVERIFY(ticks.enabled());
+        QCOMPARE(ticks.interval(), CurrentOutputsPage::AfterSettleMs);
+        QCOMPARE(b.link().TimerWaitAnsw().interval(), CurrentOutputsPage::WriteReplyTimeoutMs);
+        QVERIFY(b.tick());
+        QCOMPARE(b.last(), Write06(766, 1)); // the held click, in its turn
+        QCOMPARE(ticks.interval(), 1000);
+        b.acknowledge06();
+        for (int output = 1; output <= 3; ++output)
+            QCOMPARE(b.field(output), QStringLiteral("5.0"));
+        QVERIFY(b.tick());
+        QCOMPARE(b.last(), OutputsPoll);
+    }
+
+    // The trims: one step writes the output (+ 3 off the middle point), ten and a hundred steps
+    // + 10 and + 20 at the middle point only; up to 642, down to 643.
+    void trims_data() {
+        QTest::addColumn<int>("point");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<QByteArray>("frame"); // empty: nothing is prepared
+        QTest::newRow("x 1 of output 3, upper, up")
+            << 0 << "sUpDownCurr3" << true << Write06(642, 5);
+        QTest::newRow("x 1 of output 1, middle, down")
+            << 1 << "sUpDownCurr1" << false << Write06(643, 0);
+        QTest::newRow("x 10 of output 2, middle, up")
+            << 1 << "sUpDownFast2" << true << Write06(642, 11);
+        QTest::newRow("x 100 of output 1, middle, down")
+            << 1 << "sUpDownSFast1" << false << Write06(643, 20);
+        QTest::newRow("x 10 at the upper point") << 0 << "sUpDownFast1" << true << QByteArray();
+    }
+    void trims() {
+        QFETCH(int, point);
+        QFETCH(QString, control);
+        QFETCH(bool, up);
+        QFETCH(QByteArray, frame);
+        OutputsBench b;
+        b.calibrating();
+        if (point != 1) b.choosePoint(point);
+        auto* spin = b.find<SpinButton>(qPrintable(control));
+        InquiryRecord* before = b.sequencer().nextStep();
+        // Called as a click would call it: at the upper point the ten-step control is locked.
+        const int output = control.back().digitValue() - 1;
+        QCOMPARE(spin->property("Tag").toInt(), output);
+        if (control.startsWith("sUpDownCurr"))
+            b.outputs().sUpDownCurr1Click(spin, up);
+        else if (control.startsWith("sUpDownFast"))
+            b.outputs().sUpDownFast2Click(spin, up);
+        else
+            b.outputs().sUpDownSFast2Click(spin, up);
+        if (frame.isEmpty()) {
+            QVERIFY(!spin->isEnabled());
+            QCOMPARE(b.sequencer().nextStep(), before);
+            return;
+        }
+        QVERIFY(spin->isEnabled());
+        QCOMPARE(spin->position(), 50);
+        QVERIFY(b.tick());
+        QCOMPARE(b.last(), frame);
+    }
+
+    // The arrows of the controls reach the trims.
+    void arrowsTrim() {
+        OutputsBench b;
+        b.calibrating();
+        b.find<SpinButton>("sUpDownSFast3")->upButton()->click();
+        QVERIFY(b.tick());
+        QCOMPARE(b.last(), Write06(642, 22));
+    }
+
+    // "Ввод" at the upper point writes the measured current of the output as a float to
+    // 1920 + 12 x point + 4 x output; the polling follows.
+    void measuredCurrent() {
+        OutputsBench b;
+        b.calibrating();
+        b.choosePoint(0);
+        QCOMPARE(b.field(2), QStringLiteral("20.0"));
+        b.find<DecimalSpinEdit>("sDecimalSpinEditCurr2")->setText(QStringLiteral("19.985"));
+        b.click("sBitBtnEnterCurr2");
+        QVERIFY(b.tick());
+        QCOMPARE(b.last(), FloatWrite(1924, 19.985f));
+        b.acknowledge16();
+        QVERIFY(b.tick());
+        QCOMPARE(b.last(), OutputsPoll);
+        b.answer(Words({1}));
+
+        // An empty field is no measurement: the conversion error, nothing written.
+        b.find<DecimalSpinEdit>("sDecimalSpinEditCurr3")->setText(QString());
+        b.click("sBitBtnEnterCurr3");
+        QCOMPARE(b.messages.entries.size(), 1);
+        QCOMPARE(b.messages.entries[0].kind, RecordingMessages::Entry::Error);
+        QVERIFY(b.tick());
+        QCOMPARE(b.last(), OutputsPoll);
+    }
+
+    // "Сохранить изменения:" writes 0 to 767 after a wait of three seconds.
+    void store() {
+        OutputsBench b;
+        b.calibrating();
+        b.click("BitBtnSeveHwCurrInfo");
+        QCOMPARE(b.sequencer().TimerSetAuto().interval(), CurrentOutputsPage::BeforeStoreMs);
+        QVERIFY(b.tick());
+        QCOMPARE(b.last(), Write06(767, 0));
+    }
+
+    // Every way back to idle writes 0 to 766 and gives the exit button back.
+    void backToIdle_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Стоп") << "stop";
+        QTest::newRow("another sub-page") << "sub-page";
+        QTest::newRow("ten failures") << "failures";
+    }
+    void backToIdle() {
+        QFETCH(QString, way);
+        OutputsBench b;
+        b.calibrating();
+        if (way == "stop") {
+            b.click("sBitBtnSetCurr");
+        } else if (way == "sub-page") {
+            b.showSubPage("TSSetMetrol");
+        } else {
+            for (int i = 0; i < 10; ++i) {
+                QVERIFY(b.tick());
+                b.timeOut();
+            }
+            b.sequencer().TimerSetAuto().fire();
+        }
+        QCOMPARE(b.last(), Write06(766, 0));
+        QVERIFY(!b.sequencer().currentOutputsRunning());
+        QVERIFY(!b.sequencer().TimerSetAuto().enabled());
+        QCOMPARE(b.find<QPushButton>("sBitBtnSetCurr")->text(), Start);
+        QVERIFY(b.form->BitBtnExit->isEnabled());
+        QVERIFY(b.enabled("sComboBoxSelHwCurr"));
+        QVERIFY(!b.enabled("sUpDownCurr1"));
+        QVERIFY(!b.enabled("sRadioGroupHwCurr"));
+        // The device's second after the write: the timer stays off.
+        b.acknowledge06();
+        b.settle();
+        QVERIFY(!b.sequencer().TimerSetAuto().enabled());
+        QVERIFY(b.messages.texts().isEmpty());
+    }
+
+    // The hardware variant is written while idle; without a choice nothing is sent.
+    void variantWrite() {
+        OutputsBench b;
+        b.click("sBitBtnSaveSelHwCurr");
+        QCOMPARE(b.messages.texts(), QStringList{"Информация не корректна"});
+        QVERIFY(b.port.written.isEmpty());
+        b.find<QComboBox>("sComboBoxSelHwCurr")->setCurrentIndex(1);
+        b.click("sBitBtnSaveSelHwCurr");
+        QCOMPARE(b.last(), Write06(530, 1));
+        b.acknowledge06();
+        QCOMPARE(b.messages.texts().last(), QStringLiteral("Информация записана "));
+    }
+};
+
+QObject* MakeCurrentOutputsTest() {
+    return new CurrentOutputsTest;
+}
+
+} // namespace tarvik
+
+#include "test_currentoutputs.moc"

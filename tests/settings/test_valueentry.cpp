@@ -1,0 +1,171 @@
+// The value-entry window on the in-memory port: which displays open it, what it sends and where,
+// its edit rules, the main window disabled while it is open, and its closing by the link-up.
+#include "calibrationbench.h"
+
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTest>
+
+namespace tarvik {
+
+namespace {
+
+// The default locale for one test, put back afterwards.
+struct LocaleScope {
+    QLocale before;
+    explicit LocaleScope(const QLocale& locale) { QLocale::setDefault(locale); }
+    ~LocaleScope() { QLocale::setDefault(before); }
+};
+
+const std::map<int, float> Bench = {{0, 57.735f}, {3, 5.0f},  {4, 5.0f},
+                                    {6, 99.5f},   {7, 99.5f}, {8, 99.5f}};
+
+} // namespace
+
+class ValueEntryTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A double click opens the window with the display's text; Enter hands the value to the
+    // calibration address of the display's row and leaves the window open; closing it gives the
+    // main window back and sends nothing.
+    void entersAndStaysOpen() {
+        CalibrationBench b;
+        b.startPolling(1);
+        QVERIFY(b.poll(Bench));
+        b.doubleClick("StaticTextUbc");
+        TForm2& d = b.dialog();
+        QVERIFY(d.isVisible());
+        QVERIFY(!b.form->isEnabled());
+        QVERIFY(d.isEnabled());
+        QCOMPARE(d.EditImpValue->text(), QStringLiteral("99.500"));
+        d.EditImpValue->setText(QStringLiteral("99.8"));
+        QTest::keyClick(d.EditImpValue, Qt::Key_Return);
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.EditImpValue->text(), QStringLiteral("99.8"));
+        QVERIFY(b.page().calibration().calibrationBusy());
+        // The polling goes on under the window; the value goes out in place of a poll.
+        QVERIFY(b.tick());
+        QCOMPARE(b.last(), FloatWrite(1808, 99.8f));
+        b.acknowledge16();
+        QVERIFY(b.poll(Bench));
+        d.close();
+        QVERIFY(b.form->isEnabled());
+        QVERIFY(!d.isVisible());
+        QVERIFY(b.poll(Bench));
+        QCOMPARE(b.countWritten(FloatWrite(1808, 99.8f)), 1);
+    }
+
+    // Which displays open the window, and where their values go.
+    void displays_data() {
+        QTest::addColumn<int>("scheme");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<int>("address"); // 0: the window does not open
+        QTest::newRow("Ua") << 0 << "StaticTextUan" << 1792;
+        QTest::newRow("Ia four-wire") << 0 << "StaticTextIa3" << 1816;
+        QTest::newRow("Ic four-wire") << 0 << "StaticTextIc3" << 1824;
+        QTest::newRow("Uab") << 1 << "StaticTextUab" << 1804;
+        QTest::newRow("Ia three-wire") << 1 << "StaticTextIa2" << 1816;
+        QTest::newRow("Uca") << 1 << "StaticTextUca" << 0;
+        QTest::newRow("Ib three-wire") << 1 << "StaticTextIb2" << 0;
+        QTest::newRow("Pa") << 0 << "StaticTextPa" << 0;
+        QTest::newRow("P three-wire") << 1 << "StaticTextPs" << 0;
+    }
+    void displays() {
+        QFETCH(int, scheme);
+        QFETCH(QString, display);
+        QFETCH(int, address);
+        CalibrationBench b;
+        b.startPolling(scheme);
+        QVERIFY(b.poll(Bench));
+        b.doubleClick(qPrintable(display));
+        QCOMPARE(b.dialog().isVisible(), address != 0);
+        if (!address) {
+            QVERIFY(b.form->isEnabled());
+            return;
+        }
+        b.dialog().EditImpValue->setText(QStringLiteral("4.75"));
+        b.dialog().ButtonEnterVal->click();
+        QVERIFY(b.tick());
+        QCOMPARE(b.last(), FloatWrite(quint16(address), 4.75f));
+    }
+
+    // A keystroke that leaves no number is undone, to the text the edit had when it was
+    // entered; an empty edit is allowed while typing, becomes "0" when left, and Enter on it
+    // shows the conversion error and sends nothing.
+    void editRules() {
+        CalibrationBench b;
+        b.startPolling();
+        QVERIFY(b.poll(Bench));
+        b.doubleClick("StaticTextUan");
+        TForm2& d = b.dialog();
+        QLineEdit* edit = d.EditImpValue;
+        QCOMPARE(d.savedEntryText(), QStringLiteral("57.735"));
+        edit->end(false);
+        QTest::keyClick(edit, Qt::Key_X);
+        QCOMPARE(edit->text(), QStringLiteral("57.735"));
+        QTest::keyClick(edit, Qt::Key_1);
+        QCOMPARE(edit->text(), QStringLiteral("57.7351"));
+        QTest::keyClick(edit, Qt::Key_Period);
+        QCOMPARE(edit->text(), QStringLiteral("57.735")); // two points: back to the entered text
+
+        edit->clear();
+        QCOMPARE(edit->text(), QString());
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(b.messages.entries.size(), 1);
+        QCOMPARE(b.messages.entries[0].kind, RecordingMessages::Entry::Error);
+        QCOMPARE(b.sequencer().nextStep(), &b.sequencer().steps().MetrologyPollStep);
+
+        d.EditImpValueExit(); // the edit loses the focus, as when "Ввод" is clicked
+        QCOMPARE(edit->text(), QStringLiteral("0"));
+        d.ButtonEnterVal->click();
+        QVERIFY(b.tick());
+        QCOMPARE(b.last(), FloatWrite(1792, 0.0f));
+    }
+
+    // Regional settings with a decimal comma: the displays show it, the window takes it over,
+    // and a point typed into it is undone.
+    void decimalComma() {
+        LocaleScope russian(QLocale(QLocale::Russian, QLocale::Russia));
+        CalibrationBench b;
+        b.startPolling();
+        QVERIFY(b.poll(Bench));
+        QCOMPARE(b.text("StaticTextUan"), QStringLiteral("57,735"));
+        b.doubleClick("StaticTextUan");
+        QLineEdit* edit = b.dialog().EditImpValue;
+        QCOMPARE(edit->text(), QStringLiteral("57,735"));
+        edit->end(false);
+        QTest::keyClick(edit, Qt::Key_Period);
+        QCOMPARE(edit->text(), QStringLiteral("57,735"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(b.tick());
+        QCOMPARE(b.last(), FloatWrite(1792, 57.735f));
+    }
+
+    // Ten failures end the link-up while the window is open (the main window is disabled, so
+    // "   Стоп" cannot be clicked): the window closes and the main window takes input again.
+    void tenFailuresCloseIt() {
+        CalibrationBench b;
+        b.startPolling();
+        QVERIFY(b.poll(Bench));
+        b.doubleClick("StaticTextIa3");
+        QVERIFY(b.dialog().isVisible());
+        for (int i = 0; i < 10; ++i) {
+            QVERIFY(b.tick());
+            b.timeOut();
+        }
+        QVERIFY(!b.tick());
+        QVERIFY(!b.dialog().isVisible());
+        QVERIFY(b.form->isEnabled());
+        QCOMPARE(b.find<QPushButton>("BitBtnSetNet")->text(), QStringLiteral("   Старт"));
+    }
+};
+
+QObject* MakeValueEntryTest() {
+    return new ValueEntryTest;
+}
+
+} // namespace tarvik
+
+#include "test_valueentry.moc"
