@@ -4,7 +4,7 @@
 #include "decode.h"
 #include "messages.h"
 #include "modbuslink.h"
-#include "radiogroup.h"
+#include "radiogroupbox.h"
 #include "sendcheck.h"
 
 #include <QCalendarWidget>
@@ -155,8 +155,8 @@ QWidget* ClockPage::buildClockGroup() {
 QWidget* ClockPage::buildPulseGroup() {
     auto* box = new QGroupBox(QStringLiteral("Импульсный выход"), this);
     auto* column = new QVBoxLayout(box);
-    pulseModes_ = new RadioGroup(QStringLiteral("Режимы"), PulseModes(), box);
-    pulseModes_->setObjectName(QStringLiteral("RGImpuls"));
+    pulseModes_ =
+        new RadioGroupBox(QStringLiteral("RGImpuls"), QStringLiteral("Режимы"), PulseModes(), box);
     pulseModes_->setItemIndex(0);
     column->addWidget(pulseModes_);
     auto* buttons = new QHBoxLayout;
@@ -170,8 +170,8 @@ QWidget* ClockPage::buildPulseGroup() {
     connect(readPulse_, &QPushButton::clicked, this, &ClockPage::sBitBtnReadImpulsClick);
     // A mode the device reported outside the list selects nothing, and nothing is written until
     // the user picks one.
-    connect(pulseModes_, &RadioGroup::itemIndexChanged, savePulse_,
-            [b = savePulse_](int index) { b->setEnabled(index >= 0); });
+    connect(pulseModes_, &RadioGroupBox::itemClicked, savePulse_,
+            [this] { savePulse_->setEnabled(pulseModes_->itemIndex() >= 0); });
     return box;
 }
 

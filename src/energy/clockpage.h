@@ -22,7 +22,7 @@ namespace tarvik {
 
 class Messages;
 class ModbusLink;
-class RadioGroup;
+class RadioGroupBox;
 struct Reply;
 
 class ClockPage : public QWidget {
@@ -86,7 +86,7 @@ private:
     QLabel* deviceTime_ = nullptr;
     QLabel* pcTime_ = nullptr;
     QLabel* difference_ = nullptr;
-    RadioGroup* pulseModes_ = nullptr;
+    RadioGroupBox* pulseModes_ = nullptr;
     QPushButton* savePulse_ = nullptr;
     QPushButton* readPulse_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "indicatorpage.h"
 
+#include "decode.h"
 #include "indicatorframes.h"
 #include "listcombo.h"
 #include "messages.h"
@@ -164,7 +165,7 @@ bool IndicatorPage::setpointsReady() {
                                       ? QStringLiteral("превышения")
                                       : QStringLiteral("принижения");
             const QString text = edit->text().trimmed();
-            const auto value = SetpointValue(text);
+            const auto value = TextToNumber(text);
             // The indicator takes the setpoint as a single float fraction.
             if (value && std::fabs(*value * 0.01) <= FLT_MAX) continue;
             messages_.plain(
@@ -191,8 +192,8 @@ void IndicatorPage::BitBtnSaveClick() {
         const Row& r = IndicatorRows[size_t(row)];
         IndicatorLine& line = s.lines[size_t(row)];
         line.parameter = parameterByte(r.param->itemIndex());
-        line.upperPercent = SetpointValue(r.upper->text()).value_or(0);
-        line.lowerPercent = SetpointValue(r.lower->text()).value_or(0);
+        line.upperPercent = TextToNumber(r.upper->text()).value_or(0);
+        line.lowerPercent = TextToNumber(r.lower->text()).value_or(0);
     }
     s.scheme = quint8(RGSchema->itemIndex());
     sending_ = true;

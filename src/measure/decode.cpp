@@ -36,6 +36,15 @@ quint16 GetRegister(QByteArrayView block, quint16 i) {
     return WordAt(block, at);
 }
 
+std::optional<double> TextToNumber(const QString& text) {
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double value = locale.toDouble(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
 QString FormatNumber(double value, int decimals, bool grouping) {
     QLocale locale;
     QLocale::NumberOptions options = locale.numberOptions();

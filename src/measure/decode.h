@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <optional>
+
 namespace tarvik {
 
 // The word with its two bytes exchanged.
@@ -16,6 +18,11 @@ quint16 GetRegister(QByteArrayView block, quint16 i);
 // grouping is set, the given number of decimals, a leading minus for negatives (not for a value
 // that rounds to zero).
 QString FormatNumber(double value, int decimals, bool grouping = true);
+
+// The number a user typed: with the decimal separator of the default QLocale, no thousands
+// separator, blanks around it allowed. Nothing for any other text, for the empty text and for
+// infinities and NaN.
+std::optional<double> TextToNumber(const QString& text);
 
 // Float decoding with the device's no-information marker (FF FF FF FF). The window keeps one:
 // NoInfo tells whether the pair read last was the marker, and FormatValue shows it.

@@ -54,15 +54,8 @@ void CurrentOutputsPage::sBitBtnSetCurrClick() {
     }
     // Running only from the first reply on: a click before it sends the first request again.
     Sequencer& sequencer = context_.sequencer;
-    InquiryRecord& first = sequencer.steps().CurrentOutputsStartStep;
-    sequencer.setNextStep(first);
-    bool sent = false;
-    const auto watch =
-        connect(&context_.link, &ModbusLink::requestSent, this, [&] { sent = true; });
-    context_.link.SendInquiryRead03(first);
-    disconnect(watch);
     // Nothing went out (the address or the port): no reply will come, so nothing is locked.
-    if (sent) emit exitEnabled(false);
+    if (sequencer.startChain(sequencer.steps().CurrentOutputsStartStep)) emit exitEnabled(false);
 }
 
 void CurrentOutputsPage::ReturnToIdle(bool writeModeOff) {

@@ -65,14 +65,7 @@ void LinkUpPanel::BitBtnSetNetClick() {
         return;
     }
     // Running only from the first reply on: a click before it sends the first request again.
-    InquiryRecord& first = sequencer.steps().LinkUpSchemeStep;
-    sequencer.setNextStep(first);
-    bool sent = false;
-    const auto watch =
-        connect(&context_.link, &ModbusLink::requestSent, this, [&] { sent = true; });
-    context_.link.SendInquiryRead03(first);
-    disconnect(watch);
-    if (!sent) {
+    if (!sequencer.startChain(sequencer.steps().LinkUpSchemeStep)) {
         // Nothing went out (the address or the port): no reply will come to end a start, so
         // nothing is locked.
         BitBtnSeveSetInfo->setEnabled(false);

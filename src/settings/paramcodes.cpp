@@ -32,15 +32,6 @@ std::optional<DeviceNumberWords> SplitDeviceNumber(qint64 number) {
     return DeviceNumberWords{quint16(number % 10000), quint16(number / 10000)};
 }
 
-std::optional<double> TextToNumber(const QString& text) {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const double value = locale.toDouble(text.trimmed(), &ok);
-    if (!ok) return std::nullopt;
-    return value;
-}
-
 void SchemeState::ComputeDerivedRanges() {
     FullScalePPhase = float(double(FullScaleU) * double(FullScaleI) * InverseOf1_3);
     if (ThreeWire != 0) {

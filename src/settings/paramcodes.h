@@ -28,10 +28,6 @@ struct DeviceNumberWords {
 // Nothing for a number the two registers cannot hold (negative, or above 655 359 999).
 std::optional<DeviceNumberWords> SplitDeviceNumber(qint64 number);
 
-// A number typed with the decimal separator of the user's regional settings; nothing when the
-// text is not one.
-std::optional<double> TextToNumber(const QString& text);
-
 // The inverse of 1.3: the device keeps its primary transformer values as 1.3 x nominal.
 inline constexpr double InverseOf1_3 = 0.7692307692307692;
 

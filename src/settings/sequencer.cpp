@@ -90,6 +90,15 @@ void Sequencer::TimerSetAutoTimer() {
     }
 }
 
+bool Sequencer::startChain(InquiryRecord& first) {
+    setNextStep(first);
+    bool sent = false;
+    const auto watch = connect(&link_, &ModbusLink::requestSent, this, [&] { sent = true; });
+    link_.SendInquiryRead03(first);
+    disconnect(watch);
+    return sent;
+}
+
 void Sequencer::CountLinkUpFailure() {
     if (linkUpRunning_) ++stepFailures_;
 }

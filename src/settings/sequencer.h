@@ -31,6 +31,9 @@ public:
     // None at start.
     InquiryRecord* nextStep() const { return nextStep_; }
     void setNextStep(InquiryRecord& step) { nextStep_ = &step; }
+    // Starts a chain: `first` is the next step and goes out now. False when nothing went out
+    // (no address or no port): no reply will come to carry the chain on.
+    bool startChain(InquiryRecord& first);
 
     Timer& TimerSetAuto() { return timerSetAuto_; }
     void TimerSetAutoTimer();

@@ -38,11 +38,13 @@ void RadioGroupBox::setItemIndex(int index) {
         b->setChecked(true); // announces itemClicked()
         return;
     }
-    // No item: an exclusive group cannot be unchecked button by button.
+    // No item (an index outside the items): an exclusive group cannot be unchecked button by
+    // button.
     buttons_->setExclusive(false);
     for (QAbstractButton* b : buttons_->buttons())
         b->setChecked(false);
     buttons_->setExclusive(true);
+    emit itemClicked();
 }
 
 } // namespace tarvik

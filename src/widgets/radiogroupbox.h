@@ -16,8 +16,8 @@ public:
 
     // The checked item, -1 for none.
     int itemIndex() const;
-    // Checks an item; -1 unchecks all. As a click of the user, it announces itemClicked() when the
-    // choice changes, and only then.
+    // Checks an item; -1 (or any index outside the items) unchecks all. As a click of the user, it
+    // announces itemClicked() when the choice changes, and only then.
     void setItemIndex(int index);
     int itemCount() const;
 

@@ -1,20 +1,13 @@
 #include "setpointedit.h"
 
+#include "decode.h"
+
 #include <QFocusEvent>
 #include <QLocale>
 
 #include <cmath>
 
 namespace tarvik {
-
-std::optional<double> SetpointValue(const QString& text) {
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const double value = locale.toDouble(text.trimmed(), &ok);
-    if (!ok || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
 
 QString WholeNumberText(double value) {
     const double whole = std::round(value);
@@ -35,11 +28,11 @@ void SetpointEdit::Enter() {
 }
 
 void SetpointEdit::Change() {
-    if (!text().isEmpty() && !SetpointValue(text())) setText(editTextOnEnter_);
+    if (!text().isEmpty() && !TextToNumber(text())) setText(editTextOnEnter_);
 }
 
 void SetpointEdit::Exit() {
-    std::optional<double> value = SetpointValue(text());
+    std::optional<double> value = TextToNumber(text());
     if (!value) {
         setText(QStringLiteral("0"));
         value = 0;
@@ -74,9 +67,9 @@ void ApplyLimitsToEdits(const SetpointLimits& limits, bool reset, QLineEdit* upp
         lower->setText(QString::number(limits.resetLower));
         return;
     }
-    if (const auto v = SetpointValue(upper->text()); v && *v > limits.clampUpper)
+    if (const auto v = TextToNumber(upper->text()); v && *v > limits.clampUpper)
         upper->setText(QString::number(limits.clampUpper));
-    if (const auto v = SetpointValue(lower->text()); v && *v < limits.clampLower)
+    if (const auto v = TextToNumber(lower->text()); v && *v < limits.clampLower)
         lower->setText(QString::number(limits.clampLower));
 }
 

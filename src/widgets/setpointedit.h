@@ -11,11 +11,6 @@
 
 namespace tarvik {
 
-// The number a setpoint text holds: written with the regional decimal separator (no thousands
-// separator), blanks around it allowed; nothing for any other text, for the empty text and for
-// infinities.
-std::optional<double> SetpointValue(const QString& text);
-
 // A setpoint as the program writes it: a whole number ("130", "-120").
 QString WholeNumberText(double value);
 

@@ -10,7 +10,7 @@
 #include "profilechart.h"
 #include "profilegrid.h"
 #include "qtserialport.h"
-#include "radiogroup.h"
+#include "radiogroupbox.h"
 #include "simprocess.h"
 
 #include <QApplication>
@@ -148,7 +148,7 @@ private slots:
     void pulseMode() {
         LiveWindow w;
         QVERIFY2(w.start({}), qPrintable(w.sim.error()));
-        auto* modes = w.find<RadioGroup>("RGImpuls");
+        auto* modes = w.find<RadioGroupBox>("RGImpuls");
         modes->setItemIndex(3);
         QVERIFY(w.exchange("sBitBtnSaveImpuls"));
         modes->setItemIndex(0);

@@ -2,7 +2,7 @@
 // time and the difference shown, the write of the date and time, following the PC clock, and
 // the pulse output mode.
 #include "energybench.h"
-#include "radiogroup.h"
+#include "radiogroupbox.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -49,8 +49,8 @@ private slots:
             QCOMPARE(spin(b, s.name)->maximum(), s.maximum);
             QCOMPARE(spin(b, s.name)->text(), "0");
         }
-        auto* modes = b.get<RadioGroup>("RGImpuls");
-        QCOMPARE(modes->count(), 5);
+        auto* modes = b.get<RadioGroupBox>("RGImpuls");
+        QCOMPARE(modes->itemCount(), 5);
         QCOMPARE(modes->itemIndex(), 0);
         for (const char* name : {"sLabelTimeRW", "sLabelCurrTime", "sLabelDifTime"})
             QVERIFY(label(b, name).isEmpty());
@@ -189,7 +189,7 @@ private slots:
         QFETCH(int, index);
         QFETCH(QString, text);
         EnergyBench b;
-        auto* modes = b.get<RadioGroup>("RGImpuls");
+        auto* modes = b.get<RadioGroupBox>("RGImpuls");
         modes->setItemIndex(1);
         b.get<QPushButton>("sBitBtnReadImpuls")->click();
         QCOMPARE(b.port.written, QList<QByteArray>{ReadPulseFrame});
@@ -204,7 +204,7 @@ private slots:
 
     void writePulseMode() {
         EnergyBench b;
-        b.get<RadioGroup>("RGImpuls")->setItemIndex(3);
+        b.get<RadioGroupBox>("RGImpuls")->setItemIndex(3);
         b.get<QPushButton>("sBitBtnSaveImpuls")->click();
         QCOMPARE(b.port.written, QList<QByteArray>{WithCrc(Hex("01 06 02 18 00 03"))});
         QCOMPARE(b.link.inquiryKind(), quint8(19));

@@ -1,4 +1,5 @@
 // The rule of the setpoint edits and the limits of a line applied to its two edits.
+#include "decode.h"
 #include "setpointedit.h"
 
 #include <QLocale>
@@ -58,7 +59,7 @@ private slots:
         QFETCH(bool, ok);
         QFETCH(double, value);
         QLocale::setDefault(locale);
-        const auto v = SetpointValue(text);
+        const auto v = TextToNumber(text);
         QCOMPARE(bool(v), ok);
         if (ok) QCOMPARE(*v, value);
     }

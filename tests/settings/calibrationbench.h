@@ -82,6 +82,13 @@ struct CalibrationBench : SettingsBench {
         return true;
     }
     SpinButton* spin(const char* name) const { return find<SpinButton>(name); }
+    // Prepares a one-off request: a trim's up arrow or an enter button.
+    void adjust(const QString& control) const {
+        if (auto* trim = form->findChild<SpinButton*>(control))
+            trim->upButton()->click();
+        else
+            click(qPrintable(control));
+    }
     void doubleClick(const char* display) const {
         emit find<SevenSegmentDisplay>(display)->doubleClicked();
     }

@@ -219,10 +219,7 @@ private slots:
         CalibrationBench b;
         b.startPolling();
         QVERIFY((b.poll({{0, 57.7f}})));
-        if (auto* spin = b.form->findChild<SpinButton*>(control))
-            spin->upButton()->click();
-        else
-            b.click(qPrintable(control));
+        b.adjust(control);
         QVERIFY(b.tick());
         const QByteArray adjustment = b.last();
         b.port.feed(refusal);
@@ -251,10 +248,7 @@ private slots:
         CalibrationBench b;
         b.startPolling();
         QVERIFY((b.poll({{0, 57.7f}})));
-        if (auto* spin = b.form->findChild<SpinButton*>(control))
-            spin->upButton()->click();
-        else
-            b.click(qPrintable(control));
+        b.adjust(control);
         QVERIFY(b.tick());
         const QByteArray adjustment = b.last();
         b.timeOut();
