@@ -280,13 +280,14 @@ void TForm1::FormCreate() {
     measurePage_->AutoPolling = false;
     link_->setInfoChanMode(false);
     // 11, 12, 13. The hardware current-output choice, the sixteen calibration rows and the
-    //    Tags of the power trim buttons: the metrology and current-output pages (not built yet).
+    //    Tags of the power trim buttons: the current-output and calibration pages build them.
     // 14. The write buttons of the indication settings wait for a read; the store button of the
     //    link-up waits for the link-up.
     disableByName(this, {"BitBtnSaveIndParam", "BitBtnSaveUst"});
-    // 15. The indication parameter choices: the indication page (not built yet).
+    // 15. The indication parameter choices: the indication page starts with them.
     // 16. The preset request records are filled by the settings page's sequencer.
-    // 17. The calibration sub-pages wait for the connection scheme: the metrology page.
+    // 17. The calibration tabs wait for the connection scheme: the metrology page shows the one
+    //    the link-up reads.
     // 18. Lamps: the measurement page's starts dark; the exchange lights of the settings chains
     //    start hidden with their page.
     // 19. Scheme controls on, calibration controls unlocked: the settings page starts that way.

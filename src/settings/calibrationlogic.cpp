@@ -22,7 +22,7 @@ void CalibrationPages::connectControls() {
     for (CalibrationRow& row : rows_) {
         if (!row.enter) continue;
         QPushButton* button = row.enter;
-        switch (row.spec->nominal) {
+        switch (row.def->nominal) {
         case NominalFrom::PhaseVoltage:
             connect(button, &QPushButton::clicked, this,
                     [this, button] { Button3UanClick(button); });
@@ -54,8 +54,8 @@ void CalibrationPages::connectControls() {
                 [this, display] { SendInfoToForm2(display); });
     }
 
-    for (const PowerSpinSpec& spec : PowerSpinSpecs) {
-        auto* spin = static_cast<SpinButton*>(controls_.value(QLatin1String(spec.name)));
+    for (const PowerSpinDef& def : PowerSpinDefs) {
+        auto* spin = static_cast<SpinButton*>(controls_.value(QLatin1String(def.name)));
         connect(spin, &SpinButton::upClicked, this, [this, spin] { TrimPowerUp(spin); });
         connect(spin, &SpinButton::downClicked, this, [this, spin] { TrimPowerDown(spin); });
     }
@@ -145,8 +145,8 @@ void CalibrationPages::placeEntryDialog(const QWidget* beside) {
 }
 
 void CalibrationPages::ApplyEnteredValue(float value) {
-    if (!EntryTarget || !EntryTarget->spec->enterButton) return;
-    prepareWrite(EntryTarget->spec->channel, value);
+    if (!EntryTarget || !EntryTarget->def->enterButton) return;
+    prepareWrite(EntryTarget->def->channel, value);
 }
 
 void CalibrationPages::prepareTrim(SpinButton* spin, quint16 reg) {
@@ -172,8 +172,8 @@ void CalibrationPages::TrimPowerDown(SpinButton* spin) {
 // ---------------------------------------------------------------- locking and the reply
 
 void CalibrationPages::SetCalibrationControls(bool on) {
-    for (const PowerSpinSpec& spec : PowerSpinSpecs)
-        controls_.value(QLatin1String(spec.name))->setEnabled(on);
+    for (const PowerSpinDef& def : PowerSpinDefs)
+        controls_.value(QLatin1String(def.name))->setEnabled(on);
     static constexpr const char* Buttons[] = {
         "Button3Uan", "Button3Ubn", "Button3Ucn", "Button3Ian", "Button3Ibn",
         "Button3Icn", "Button2Uan", "Button2Ucn", "Button2Ian", "Button2Icn"};

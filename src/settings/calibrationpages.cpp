@@ -211,19 +211,19 @@ void CalibrationPages::registerRows() {
     const auto control = [this](const char* name) -> QWidget* {
         return name ? controls_.value(QLatin1String(name)) : nullptr;
     };
-    for (std::size_t i = 0; i < CalibrationRowSpecs.size(); ++i) {
-        const CalibrationRowSpec& spec = CalibrationRowSpecs[i];
+    for (std::size_t i = 0; i < CalibrationRowDefs.size(); ++i) {
+        const CalibrationRowDef& def = CalibrationRowDefs[i];
         CalibrationRow& row = rows_[i];
-        row.spec = &spec;
-        row.display = static_cast<SevenSegmentDisplay*>(control(spec.display));
-        row.deviation = static_cast<QLabel*>(control(spec.deviation));
-        row.enter = static_cast<QPushButton*>(control(spec.enterButton));
-        row.spin = static_cast<SpinButton*>(control(spec.spinButton));
-        CalibrationRowsByParam[spec.param] = &row;
-        row.display->setProperty("Tag", spec.param);
-        if (row.enter) row.enter->setProperty("Tag", spec.channel);
+        row.def = &def;
+        row.display = static_cast<SevenSegmentDisplay*>(control(def.display));
+        row.deviation = static_cast<QLabel*>(control(def.deviation));
+        row.enter = static_cast<QPushButton*>(control(def.enterButton));
+        row.spin = static_cast<SpinButton*>(control(def.spinButton));
+        CalibrationRowsByParam[def.param] = &row;
+        row.display->setProperty("Tag", def.param);
+        if (row.enter) row.enter->setProperty("Tag", def.channel);
     }
-    for (const PowerSpinSpec& spin : PowerSpinSpecs)
+    for (const PowerSpinDef& spin : PowerSpinDefs)
         control(spin.name)->setProperty("Tag", spin.trimCode);
 }
 

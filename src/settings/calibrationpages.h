@@ -61,7 +61,7 @@ public:
 
 private:
     struct CalibrationRow {
-        const CalibrationRowSpec* spec = nullptr;
+        const CalibrationRowDef* def = nullptr;
         SevenSegmentDisplay* display = nullptr;
         QLabel* deviation = nullptr;
         QPushButton* enter = nullptr;
@@ -85,7 +85,7 @@ private:
     QPointer<TForm2> entryDialog_;
     // Every control of the two pages by objectName, as they are made.
     QHash<QString, QWidget*> controls_;
-    std::array<CalibrationRow, CalibrationRowSpecs.size()> rows_;
+    std::array<CalibrationRow, CalibrationRowDefs.size()> rows_;
     std::array<CalibrationRow*, CalibrationParamCount> CalibrationRowsByParam{};
     CalibrationRow* EntryTarget = nullptr;
 };

@@ -10,7 +10,7 @@ namespace tarvik {
 using enum NominalFrom;
 
 // clang-format off
-const std::array<CalibrationRowSpec, 16> CalibrationRowSpecs{{
+const std::array<CalibrationRowDef, 16> CalibrationRowDefs{{
     // param, display,         deviation,       enter button, channel, spin button, nominal
     { 0, "StaticTextUan", "StaticText3Ua", "Button3Uan", 0, nullptr, PhaseVoltage},
     { 1, "StaticTextUbn", "StaticText3Ub", "Button3Ubn", 1, nullptr, PhaseVoltage},
@@ -54,7 +54,7 @@ const std::array<CalibrationShowStep, 18> CalibrationShowSteps{{
     {22, 22, "StaticTextQs", nullptr},
 }};
 
-const std::array<PowerSpinSpec, 10> PowerSpinSpecs{{
+const std::array<PowerSpinDef, 10> PowerSpinDefs{{
     {"UpDownPa0", 0, false}, {"UpDownPb0", 1, false}, {"UpDownPc0", 2, false},
     {"UpDownPsa0", 0, false}, {"UpDownPsc0", 2, false},
     {"UpDownPa1", 3, true}, {"UpDownPb1", 4, true}, {"UpDownPc1", 5, true},
@@ -62,13 +62,13 @@ const std::array<PowerSpinSpec, 10> PowerSpinSpecs{{
 }};
 // clang-format on
 
-const CalibrationRowSpec* CalibrationRowOf(int param) {
-    for (const CalibrationRowSpec& row : CalibrationRowSpecs)
+const CalibrationRowDef* CalibrationRowOf(int param) {
+    for (const CalibrationRowDef& row : CalibrationRowDefs)
         if (row.param == param) return &row;
     return nullptr;
 }
 
-float NominalOf(const CalibrationRowSpec& row, const SchemeState& s) {
+float NominalOf(const CalibrationRowDef& row, const SchemeState& s) {
     // Divided by 1.3 as a multiplication by the reciprocal, each step kept as a single float.
     const auto nominal = [](float fullScale) { return float(double(fullScale) * InverseOf1_3); };
     switch (row.nominal) {
@@ -90,7 +90,7 @@ float NominalOf(const CalibrationRowSpec& row, const SchemeState& s) {
 
 CalibrationCheck CheckCalibrationValue(int param, float value, const SchemeState& scheme) {
     CalibrationCheck check;
-    const CalibrationRowSpec* row = CalibrationRowOf(param);
+    const CalibrationRowDef* row = CalibrationRowOf(param);
     if (!row) {
         check.value = value;
         return check;

@@ -18,7 +18,7 @@ enum class NominalFrom { PhaseVoltage, LineVoltage, Current, PhasePower, TotalPo
 // One calibration row: a measured-value display, its deviation cell, its enter button with the
 // channel code it writes, the power spin button beside it. Names are the controls' objectNames;
 // nullptr where the row has none.
-struct CalibrationRowSpec {
+struct CalibrationRowDef {
     quint8 param; // parameter number 0..33, the display's Tag
     const char* display;
     const char* deviation;
@@ -29,10 +29,10 @@ struct CalibrationRowSpec {
 };
 
 inline constexpr int CalibrationParamCount = 34;
-extern const std::array<CalibrationRowSpec, 16> CalibrationRowSpecs;
+extern const std::array<CalibrationRowDef, 16> CalibrationRowDefs;
 // CalibrationRowsByParam: the row of a parameter number, nullptr for one without a row (12..20,
 // 22..30, and anything out of range).
-const CalibrationRowSpec* CalibrationRowOf(int param);
+const CalibrationRowDef* CalibrationRowOf(int param);
 
 // One line of ShowCalibrationValues: pair `pair` of the block, checked as parameter `param`,
 // shown in `display`; the unit label (if any) gets PowerUnitText of the same value.
@@ -46,12 +46,12 @@ extern const std::array<CalibrationShowStep, 18> CalibrationShowSteps;
 
 // The power spin buttons and the trim code each sends (its Tag): the phase for the narrow one,
 // the phase + 3 for the wide one.
-struct PowerSpinSpec {
+struct PowerSpinDef {
     const char* name;
     quint16 trimCode;
     bool wide;
 };
-extern const std::array<PowerSpinSpec, 10> PowerSpinSpecs;
+extern const std::array<PowerSpinDef, 10> PowerSpinDefs;
 
 inline constexpr quint16 CalibrationBaseAddress = 1792;
 inline constexpr quint16 CalibrationAddress(int channel) {
@@ -63,7 +63,7 @@ inline constexpr quint8 CalibrationWriteKind = 14;
 inline constexpr quint8 CalibrationCommandKind = 40;
 
 // The nominal value of a row, as a single float; 0 while the full-scale values are unknown.
-float NominalOf(const CalibrationRowSpec& row, const SchemeState& scheme);
+float NominalOf(const CalibrationRowDef& row, const SchemeState& scheme);
 
 // What CheckCalibrationValue decides for one value of a row.
 struct CalibrationCheck {

@@ -31,7 +31,7 @@ inline QByteArray StreamWord(quint32 pattern) {
     return out;
 }
 
-struct PacketSpec {
+struct PacketDef {
     quint8 status = 0;
     float uLimit = 100.0f;
     float iLimit = 5.0f;
@@ -40,7 +40,7 @@ struct PacketSpec {
     std::array<quint32, 31> values{};
 };
 
-inline QByteArray MakePacket(const PacketSpec& s) {
+inline QByteArray MakePacket(const PacketDef& s) {
     QByteArray p = QByteArray::fromHex("55AA01808E");
     p.append(char(s.status));
     p.append(StreamWord(Bits(s.uLimit)));
@@ -57,7 +57,7 @@ inline QByteArray MakePacket(const PacketSpec& s) {
 
 // A packet told apart from its neighbours by its version byte and its values.
 inline QByteArray NumberedPacket(int n) {
-    PacketSpec s;
+    PacketDef s;
     s.version = quint8(n);
     for (int k = 0; k < 31; ++k)
         s.values[k] = Bits(float(n) / 1000 + float(k) / 100);

@@ -21,7 +21,7 @@ QLocale LocaleNamed(const QString& name) {
 // value k set to the pattern.
 InfoChanData Decoded(bool threeWire, int k, quint32 pattern, float uLimit = 100.0f,
                      float iLimit = 5.0f) {
-    PacketSpec s;
+    PacketDef s;
     s.uLimit = uLimit;
     s.iLimit = iLimit;
     s.values[0] = threeWire ? InfoChanNoValue : Bits(0.8f);
@@ -59,12 +59,12 @@ private slots:
     }
 
     void header() {
-        const PacketSpec s{.status = 0xFE,
-                           .uLimit = 57.7f,
-                           .iLimit = 1.0f,
-                           .address = 247,
-                           .version = 200,
-                           .values = {}};
+        const PacketDef s{.status = 0xFE,
+                          .uLimit = 57.7f,
+                          .iLimit = 1.0f,
+                          .address = 247,
+                          .version = 200,
+                          .values = {}};
         InfoChanData d;
         QVERIFY(d.Decode(QByteArrayView(MakePacket(s)).sliced(5)));
         QCOMPARE(d.Status, qint8(-2));

@@ -26,7 +26,7 @@ const QString NoInfo = QStringLiteral("информация отсутствуе
 
 // The worked example: limits 100 V and 5 A, four-wire.
 QByteArray WorkedPacket(quint8 status = 0) {
-    PacketSpec s;
+    PacketDef s;
     s.status = status;
     s.address = 7;
     s.version = 21;
@@ -151,7 +151,7 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         Fixture f;
         QVERIFY(f.page.Enter());
-        PacketSpec s;
+        PacketDef s;
         s.values[21] = Bits(2.0f);
         s.values[25] = InfoChanAboveRange;
         s.values[0] = InfoChanBelowRange;

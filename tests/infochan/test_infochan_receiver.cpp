@@ -57,7 +57,7 @@ QList<QByteArray> Packets(std::initializer_list<int> numbers) {
 // A packet whose values contain the header pattern, so a search that starts inside it finds
 // a header that is none.
 QByteArray PacketWithFalseHeader() {
-    PacketSpec s;
+    PacketDef s;
     // Value 10 travels as 55 AA 01 80, value 11 starts with 8E.
     s.values[10] = 0x018055AA;
     s.values[11] = 0x00008E00;
