@@ -251,12 +251,8 @@ QWidget* EnergyPage::buildProfileTabs() {
 }
 
 std::optional<quint16> EnergyPage::slaveAddress() {
-    const QString text = address_ ? address_() : QString();
-    const auto value = StrToInt(text);
-    if (!value) {
-        messages_.error(NotAnIntegerMessage(text));
-        return std::nullopt;
-    }
+    const auto value = StrToIntOrReport(address_ ? address_() : QString(), messages_);
+    if (!value) return std::nullopt;
     return quint16(*value);
 }
 

@@ -1,5 +1,7 @@
 #include "convert.h"
 
+#include "messages.h"
+
 namespace tarvik {
 
 std::optional<qint32> StrToInt(const QString& text) {
@@ -28,6 +30,12 @@ std::optional<qint32> StrToInt(const QString& text) {
 
 QString NotAnIntegerMessage(const QString& text) {
     return QStringLiteral("«%1» не является допустимым целым числом").arg(text);
+}
+
+std::optional<qint32> StrToIntOrReport(const QString& text, Messages& messages) {
+    const std::optional<qint32> value = StrToInt(text);
+    if (!value) messages.error(NotAnIntegerMessage(text));
+    return value;
 }
 
 } // namespace tarvik

@@ -14,4 +14,10 @@ std::optional<qint32> StrToInt(const QString& text);
 // The text of the standard error display for a text that is not a whole number.
 QString NotAnIntegerMessage(const QString& text);
 
+class Messages;
+
+// StrToInt of a text the user typed (the logical number, most often): a text that is not a whole
+// number is reported with NotAnIntegerMessage.
+std::optional<qint32> StrToIntOrReport(const QString& text, Messages& messages);
+
 } // namespace tarvik

@@ -82,12 +82,8 @@ bool ModbusLink::PortNotReady() {
 }
 
 bool ModbusLink::addressFromEdit(quint8& address) {
-    const QString text = addressText_ ? addressText_() : QString();
-    const auto value = StrToInt(text);
-    if (!value) {
-        messages_.error(NotAnIntegerMessage(text));
-        return false;
-    }
+    const auto value = StrToIntOrReport(addressText_ ? addressText_() : QString(), messages_);
+    if (!value) return false;
     address = quint8(*value);
     return true;
 }

@@ -344,12 +344,8 @@ void MeasurePage::BitBtnStartClick() {
         return;
     }
 
-    const QString addressText = edit1_->text();
-    const auto address = StrToInt(addressText);
-    if (!address) {
-        messages_.error(NotAnIntegerMessage(addressText));
-        return;
-    }
+    const auto address = StrToIntOrReport(edit1_->text(), messages_);
+    if (!address) return;
     lamp_->setLitColour(Qt::green);
     lamp_->setLit(true);
     if (checkBoxAuto_->isChecked()) {

@@ -33,12 +33,8 @@ private:
 } // namespace
 
 std::optional<quint16> SettingsContext::slaveAddress() const {
-    const QString text = addressText ? addressText() : QString();
-    const std::optional<qint32> value = StrToInt(text);
-    if (!value) {
-        messages.error(NotAnIntegerMessage(text));
-        return std::nullopt;
-    }
+    const auto value = StrToIntOrReport(addressText ? addressText() : QString(), messages);
+    if (!value) return std::nullopt;
     return quint16(*value);
 }
 
