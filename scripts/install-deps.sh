@@ -9,6 +9,8 @@ packages=(
   qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
   # The interoperability test's Modbus master.
   mbpoll
+  # The benchmark's baseline: a plain C Modbus client polling the same simulator.
+  libmodbus-dev
   # The demo without a display: the X server, its screenshot, and the window's fonts (DejaVu
   # for the texts, DSEG for the seven-segment read-outs).
   xvfb xauth imagemagick fonts-dejavu-core fonts-dseg

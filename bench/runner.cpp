@@ -1,0 +1,322 @@
+#include "runner.h"
+
+#include "proccpu.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace tarvik::bench {
+
+namespace {
+
+constexpr int Baud = 115200;
+// One poll on the line: the request (8 bytes) and the reply (129), 10 bits a byte.
+constexpr double BitsPerPoll = (8 + 129) * 10;
+constexpr double LineLimit = Baud / BitsPerPoll; // polls a second
+constexpr int InfoBaud = 9600;                   // the information channel's fixed speed
+constexpr int InfoPacketBytes = 142;
+
+using Values = QMap<QString, double>;
+
+Values parseValues(const QByteArray& output) {
+    Values v;
+    for (const QByteArray& line : output.split('\n'))
+        for (const QByteArray& pair : line.split(' ')) {
+            const qsizetype eq = pair.indexOf('=');
+            if (eq > 0) v[QString::fromLatin1(pair.first(eq))] = pair.mid(eq + 1).toDouble();
+        }
+    return v;
+}
+
+// One tarvik-sim for the run; its terminals and its process id.
+class Simulator {
+public:
+    bool start(const QStringList& options) {
+        process_.setProgram(QStringLiteral(TARVIK_SIM_PATH));
+        process_.setArguments(options);
+        process_.start();
+        if (!process_.waitForStarted(5000)) return false;
+        const bool wantInfo = options.contains(QStringLiteral("--info"));
+        QByteArray out;
+        while (modbus_.isEmpty() || (wantInfo && info_.isEmpty())) {
+            if (!process_.waitForReadyRead(5000)) return false;
+            out += process_.readAllStandardOutput();
+            for (const QByteArray& line : out.split('\n')) {
+                if (line.startsWith("modbus: ")) modbus_ = QString::fromLocal8Bit(line.mid(8));
+                if (line.startsWith("info: ")) info_ = QString::fromLocal8Bit(line.mid(6));
+            }
+        }
+        return true;
+    }
+    ~Simulator() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        if (!process_.waitForFinished(2000)) process_.kill();
+        process_.waitForFinished(2000);
+    }
+    QString modbus() const { return modbus_.trimmed(); }
+    QString info() const { return info_.trimmed(); }
+    QString pid() const { return QString::number(process_.processId()); }
+
+private:
+    QProcess process_;
+    QString modbus_, info_;
+};
+
+struct Piece {
+    Values values;
+    bool ok = false;
+};
+
+class Runner {
+public:
+    explicit Runner(const Settings& s) : settings_(s) {}
+    int run();
+
+private:
+    Piece piece(const QString& program, const QStringList& args, bool window, const QString& what);
+    Piece worker(const QStringList& args, bool window, const QString& what) {
+        return piece(QCoreApplication::applicationFilePath(),
+                     QStringList{QStringLiteral("worker")} + args, window, what);
+    }
+    Piece client(const QStringList& args, const QString& what) {
+        return piece(QStringLiteral(TARVIK_BENCH_CLIENT_PATH), args, false, what);
+    }
+    QString writeIni(const QString& name, const QString& device, int baud);
+    void note(const QString& text) {
+        if (settings_.verbose) std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
+
+    const Settings& settings_;
+    QTemporaryDir dir_;
+    int failures_ = 0;
+};
+
+Piece Runner::piece(const QString& program, const QStringList& args, bool window,
+                    const QString& what) {
+    QProcess p;
+    if (window) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // Qt warns at every start without one; the temporary folder is this user's own.
+        if (!env.contains(QStringLiteral("XDG_RUNTIME_DIR")))
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.path());
+        p.setProcessEnvironment(env);
+    }
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(program, args);
+    Piece result;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished(2000);
+    }
+    const QByteArray out = p.readAllStandardOutput();
+    result.values = parseValues(out);
+    result.ok =
+        p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && !result.values.isEmpty();
+    if (!result.ok) {
+        ++failures_;
+        std::fprintf(stderr, "tarvik-bench: %s did not run (exit %d): %s\n", qPrintable(what),
+                     p.exitCode(), out.constData());
+    }
+    note(QStringLiteral("%1: %2").arg(what, QString::fromLatin1(out.trimmed())));
+    return result;
+}
+
+QString Runner::writeIni(const QString& name, const QString& device, int baud) {
+    const QString path = dir_.filePath(name);
+    QFile ini(path);
+    if (ini.open(QIODevice::WriteOnly))
+        ini.write(QStringLiteral("[Соединение]\nПорт = 1\nСкорость = %1\nПаритет = 0\n\n"
+                                 "[Порты]\nComm1 = %2\n")
+                      .arg(baud)
+                      .arg(device)
+                      .toUtf8());
+    return path;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return std::nan("");
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double rate(const Values& v) {
+    return v.value("wall") > 0 ? v.value("polls") / v.value("wall") : std::nan("");
+}
+double cpuPerPoll(const Values& v) {
+    return v.value("polls") > 0 ? v.value("cpu") / v.value("polls") : std::nan("");
+}
+double simCpuPerPoll(const Values& v) {
+    return v.value("polls") > 0 ? v.value("simcpu") / v.value("polls") : std::nan("");
+}
+
+struct Row {
+    QString what;
+    double ratio;
+    QString goal;
+    // Whether the goal is met; no goal: the row is for reference.
+    int met; // 1 met, 0 not met, -1 no goal
+};
+
+void printTable(const std::vector<Row>& rows) {
+    std::printf("\n| Measured, as a ratio | Ratio | Goal | Met |\n|---|---|---|---|\n");
+    for (const Row& r : rows)
+        std::printf("| %s | %s | %s | %s |\n", qPrintable(r.what),
+                    std::isnan(r.ratio) ? "n/a" : qPrintable(QString::number(r.ratio, 'f', 3)),
+                    r.goal.isEmpty() ? "—" : qPrintable(r.goal),
+                    r.met < 0 ? "" : (r.met ? "yes" : "**no**"));
+    std::fflush(stdout);
+}
+
+Row atLeast(const QString& what, double ratio, double goal) {
+    return {what, ratio, QStringLiteral("≥ %1").arg(goal, 0, 'f', 2),
+            std::isnan(ratio) ? 0 : int(ratio >= goal)};
+}
+Row atMost(const QString& what, double ratio, double goal) {
+    return {what, ratio, QStringLiteral("≤ %1").arg(goal, 0, 'f', 2),
+            std::isnan(ratio) ? 0 : int(ratio <= goal)};
+}
+Row within(const QString& what, double ratio, double tolerance) {
+    return {what, ratio, QStringLiteral("1 ± %1").arg(tolerance, 0, 'f', 2),
+            std::isnan(ratio) ? 0 : int(std::abs(ratio - 1) <= tolerance)};
+}
+Row reference(const QString& what, double ratio) {
+    return {what, ratio, QString(), -1};
+}
+
+int Runner::run() {
+    if (!dir_.isValid()) return 1;
+    const bool quick = settings_.shortRun;
+    const int rounds = quick ? 1 : 3;
+    const QString seconds = quick ? QStringLiteral("0.6") : QStringLiteral("4");
+    const int startups = quick ? 1 : 5;
+
+    // The line at 115200 baud, and the same simulator answering at once for the CPU a poll
+    // costs without the line's pace.
+    Simulator paced, unpaced;
+    if (!paced.start({"--no-drift", "--wire-baud", QString::number(Baud)}) ||
+        !unpaced.start({"--no-drift"})) {
+        std::fprintf(stderr, "tarvik-bench: cannot start %s\n", TARVIK_SIM_PATH);
+        return 1;
+    }
+    const QString baud = QString::number(Baud);
+    const QString ini = writeIni(QStringLiteral("paced.ini"), paced.modbus(), Baud);
+
+    std::vector<double> linkVsLine, linkVsLib, libVsLine, rawVsLine, rawTrip, linkCpu,
+        linkCpuUnpaced, windowRate, windowCpu, simVsLib, simVsLink;
+    for (int round = 0; round < rounds; ++round) {
+        std::fprintf(stderr, "round %d of %d\n", round + 1, rounds);
+        const Piece raw = client({"raw", paced.modbus(), seconds, baud, paced.pid()}, "raw");
+        const Piece lib =
+            client({"libmodbus", paced.modbus(), seconds, baud, paced.pid()}, "libmodbus");
+        const Piece link = worker({"link", paced.modbus(), seconds, paced.pid()}, false, "link");
+        const Piece window = worker({"window", ini, seconds, paced.pid()}, true, "window");
+        const Piece libFree = client({"libmodbus", unpaced.modbus(), seconds, baud, unpaced.pid()},
+                                     "libmodbus unpaced");
+        const Piece linkFree =
+            worker({"link", unpaced.modbus(), seconds, unpaced.pid()}, false, "link unpaced");
+
+        const Values& l = link.values;
+        const Values& m = lib.values;
+        linkVsLine.push_back(rate(l) / LineLimit);
+        linkVsLib.push_back(rate(l) / rate(m));
+        libVsLine.push_back(rate(m) / LineLimit);
+        rawVsLine.push_back(rate(raw.values) / LineLimit);
+        rawTrip.push_back(raw.values.value("extra"));
+        linkCpu.push_back(cpuPerPoll(l) / cpuPerPoll(m));
+        linkCpuUnpaced.push_back(cpuPerPoll(linkFree.values) / cpuPerPoll(libFree.values));
+        windowRate.push_back(rate(window.values) / rate(l));
+        windowCpu.push_back(cpuPerPoll(window.values) / cpuPerPoll(l));
+        simVsLib.push_back(simCpuPerPoll(m) / cpuPerPoll(m));
+        simVsLink.push_back(simCpuPerPoll(l) / cpuPerPoll(l));
+    }
+
+    // Start to the window shown, and the memory then: the program's window, then a bare
+    // window of the same size, in turns.
+    std::vector<double> startTime, memory;
+    for (int i = 0; i < startups; ++i) {
+        double t0 = benchclock::wallSeconds();
+        const Piece form = worker({"startup-form", ini}, true, "startup of the window");
+        const double formTime = form.values.value("shown") - t0;
+        t0 = benchclock::wallSeconds();
+        const Piece bare = worker({"startup-bare", QString::number(form.values.value("width", 846)),
+                                   QString::number(form.values.value("height", 575))},
+                                  true, "startup of a bare window");
+        const double bareTime = bare.values.value("shown") - t0;
+        startTime.push_back(formTime / bareTime);
+        memory.push_back(form.values.value("rss") / bare.values.value("rss"));
+    }
+
+    // The simulator's pace on its own: the information stream at the Modbus line's speed,
+    // packets back to back, read by a plain reader.
+    Simulator stream;
+    double streamPace = std::nan("");
+    if (stream.start({"--no-drift", "--info", "--info-baud", baud})) {
+        const Piece s = client({"stream", stream.info(), quick ? "1" : "4"}, "stream");
+        if (s.values.value("extra") > 0)
+            streamPace = s.values.value("bytes") * 10 / s.values.value("extra") / Baud;
+    } else {
+        ++failures_;
+    }
+
+    // The information-channel page listening to the stream at its own 9600 baud.
+    Simulator channel;
+    double shownShare = std::nan(""), receivedShare = std::nan("");
+    if (channel.start({"--info"})) {
+        const QString infoIni = writeIni(QStringLiteral("info.ini"), channel.info(), InfoBaud);
+        const Piece c = worker({"infochan", infoIni, quick ? "1.5" : "5"}, true, "infochan");
+        const Values& v = c.values;
+        if (v.value("received") > 0) shownShare = v.value("shown") / v.value("received");
+        const double sent = v.value("wall") * InfoBaud / 10 / InfoPacketBytes;
+        if (sent > 0) receivedShare = v.value("received") / sent;
+    } else {
+        ++failures_;
+    }
+
+    std::vector<Row> rows = {
+        atLeast("link core, polls/s ÷ the line's limit at 115200 baud", median(linkVsLine), 0.95),
+        atLeast("link core, polls/s ÷ libmodbus client", median(linkVsLib), 1.0),
+        reference("libmodbus client, polls/s ÷ the line's limit", median(libVsLine)),
+        reference("bare read/write client, polls/s ÷ the line's limit", median(rawVsLine)),
+        atMost("link core, CPU per poll ÷ libmodbus client", median(linkCpu), 1.0),
+        reference("link core, CPU per poll ÷ libmodbus client, line not paced",
+                  median(linkCpuUnpaced)),
+        atLeast("whole window at period 1, polls/s ÷ link core", median(windowRate), 0.95),
+        atMost("whole window at period 1, CPU per poll ÷ link core", median(windowCpu), 2.0),
+        atMost("start to window shown ÷ bare Qt window of the same size", median(startTime), 1.2),
+        atMost("resident memory ÷ bare Qt window of the same size", median(memory), 1.2),
+        reference("information channel: packets shown ÷ good packets received", shownShare),
+        reference("information channel: packets received ÷ packets the line carried",
+                  receivedShare),
+        within("tarvik-sim stream, bytes/s ÷ the speed it emulates", streamPace, 0.01),
+        within("tarvik-sim reply, request to whole reply ÷ its time on the line", median(rawTrip),
+               0.01),
+        atMost("tarvik-sim CPU per poll ÷ libmodbus client's", median(simVsLib), 0.5),
+        atMost("tarvik-sim CPU per poll ÷ link core's", median(simVsLink), 0.5),
+    };
+    std::printf("tarvik-bench: %d round(s) of %s s a piece; medians of the rounds' ratios\n",
+                rounds, qPrintable(seconds));
+    printTable(rows);
+    if (failures_) std::fprintf(stderr, "tarvik-bench: %d piece(s) did not run\n", failures_);
+    return failures_ ? 1 : 0;
+}
+
+} // namespace
+
+int run(const Settings& settings) {
+    Runner runner(settings);
+    return runner.run();
+}
+
+} // namespace tarvik::bench
