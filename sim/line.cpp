@@ -1,20 +1,48 @@
 #include "line.h"
 
+#include <QSocketNotifier>
 #include <algorithm>
 #include <cmath>
+#include <ctime>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 namespace tarvik::sim {
 
+namespace {
+
+// A paced line hands its bytes over in pieces of this long, as a USB serial adapter passes on
+// what came in during its latency time: the master sees a reply grow, and neither side wakes
+// for every byte. The last byte of a piece always arrives exactly when it is due.
+constexpr double ChunkMs = 4.0;
+} // namespace
+
 Line::Line(int baud, QObject* parent) : QObject(parent), baud_(baud) {
-    pumpTimer_.setSingleShot(true);
-    pumpTimer_.setTimerType(Qt::PreciseTimer);
-    connect(&pumpTimer_, &QTimer::timeout, this, &Line::pump);
-    clock_.start();
+    timerFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    timerNotifier_ = new QSocketNotifier(timerFd_, QSocketNotifier::Read, this);
+    connect(timerNotifier_, &QSocketNotifier::activated, this, [this] {
+        quint64 expirations = 0;
+        [[maybe_unused]] const auto n = ::read(timerFd_, &expirations, sizeof expirations);
+        waking_ = false;
+        pump();
+    });
 }
 
-void Line::send(const QByteArray& bytes, double pauseMs) {
-    queue_.push_back({bytes, pauseMs});
-    if (!pumpTimer_.isActive()) pump();
+Line::~Line() {
+    delete timerNotifier_;
+    if (timerFd_ >= 0) ::close(timerFd_);
+}
+
+double Line::now() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+void Line::send(const QByteArray& bytes, double pauseMs, bool follow) {
+    const double t = now();
+    queue_.push_back({bytes, pauseMs, follow ? lineFreeAt_ : t});
+    if (!waking_) pump();
 }
 
 void Line::dropQueued() {
@@ -23,12 +51,24 @@ void Line::dropQueued() {
         queue_.pop_back();
     if (!started) {
         pieceStart_ = -1;
-        pumpTimer_.stop();
+        stopWaking();
     }
 }
 
-void Line::arm(double ms) {
-    pumpTimer_.start(std::max(0, static_cast<int>(std::ceil(ms))));
+void Line::wakeAt(double atMs) {
+    const double ns = std::max(atMs, 1e-6) * 1e6;
+    itimerspec spec{};
+    spec.it_value.tv_sec = static_cast<time_t>(ns / 1e9);
+    spec.it_value.tv_nsec = static_cast<long>(std::fmod(ns, 1e9));
+    if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;
+    ::timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+    waking_ = true;
+}
+
+void Line::stopWaking() {
+    const itimerspec off{};
+    ::timerfd_settime(timerFd_, 0, &off, nullptr);
+    waking_ = false;
 }
 
 void Line::pump() {
@@ -36,8 +76,10 @@ void Line::pump() {
     while (!queue_.empty()) {
         const Piece& piece = queue_.front();
         const double t = now();
-        if (pieceStart_ < 0) pieceStart_ = std::max(t, lineFreeAt_) + piece.pauseMs;
-        if (t < pieceStart_) return arm(pieceStart_ - t);
+        // The piece's place on the line's own time: after what went before and its pause,
+        // whenever this call happens to run.
+        if (pieceStart_ < 0) pieceStart_ = std::max(piece.queuedAt, lineFreeAt_) + piece.pauseMs;
+        if (t < pieceStart_) return wakeAt(pieceStart_);
 
         // On a paced line byte j has arrived (stop bit included) at start + (j + 1) byte times.
         const double byteMs = baud_ > 0 ? 10000.0 / baud_ : 0;
@@ -49,12 +91,16 @@ void Line::pump() {
             if (n > 0)
                 written_ += n;
             else if (n == 0)
-                return arm(5); // full for now; try again shortly
+                return wakeAt(t + 5); // full for now; try again shortly
             else
                 written_ = size; // the line is gone: the piece is lost, as on a real line
         }
-        if (written_ < size)
-            return arm(pieceStart_ + static_cast<double>(written_ + 1) * byteMs - t);
+        if (written_ < size) {
+            // The next piece of bytes a chunk later, the last byte exactly when it is due.
+            const double nextDue = pieceStart_ + static_cast<double>(written_ + 1) * byteMs;
+            const double lastDue = pieceStart_ + static_cast<double>(size) * byteMs;
+            return wakeAt(std::min(lastDue, std::max(nextDue, t + ChunkMs)));
+        }
 
         lineFreeAt_ = baud_ > 0 ? pieceStart_ + static_cast<double>(size) * byteMs : t;
         queue_.pop_front();

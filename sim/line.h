@@ -4,11 +4,11 @@
 #pragma once
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <deque>
+
+class QSocketNotifier;
 
 namespace tarvik::sim {
 
@@ -17,14 +17,18 @@ class Line : public QObject {
 public:
     // `baud` > 0 paces the bytes written as a line of that speed (8N1) would; 0 writes at once.
     explicit Line(int baud, QObject* parent = nullptr);
+    ~Line() override;
 
     // Where a master finds the line: a terminal's path, or tcp://HOST:PORT.
     virtual QString path() const = 0;
     // The speed the master has set on the line; 0 when the line has none (a TCP connection).
     virtual int masterSpeed() const { return 0; }
 
-    // Queues `bytes` to be sent `pauseMs` after the end of what was queued before.
-    void send(const QByteArray& bytes, double pauseMs = 0);
+    // Queues `bytes` to be sent `pauseMs` after the end of what was queued before, or after now
+    // when that has already left. `follow`: after the end of what went before even when that
+    // has already left, as a device sending a stream puts the next byte right behind the last
+    // one; a sender that was held up catches up, so the stream keeps the line's speed.
+    void send(const QByteArray& bytes, double pauseMs = 0, bool follow = false);
     bool idle() const { return queue_.empty(); }
     // Forgets the queued bytes that have not started to leave; a piece half sent is finished.
     void dropQueued();
@@ -41,17 +45,22 @@ protected:
 
 private:
     void pump();
-    void arm(double ms);
-    double now() const { return clock_.nsecsElapsed() / 1e6; }
+    // Runs pump at `atMs` on the monotonic clock, to the microsecond: a QTimer counts whole
+    // milliseconds, and at 115200 baud a millisecond is eleven bytes.
+    void wakeAt(double atMs);
+    void stopWaking();
+    static double now();
 
     struct Piece {
         QByteArray bytes;
         double pauseMs;
+        double queuedAt; // ms; the piece starts no earlier than this plus its pause
     };
 
     int baud_;
-    QTimer pumpTimer_;
-    QElapsedTimer clock_;
+    int timerFd_ = -1;
+    QSocketNotifier* timerNotifier_ = nullptr;
+    bool waking_ = false;
     std::deque<Piece> queue_;
     qsizetype written_ = 0;  // bytes of the front piece written
     double pieceStart_ = -1; // when the front piece's first byte starts, ms; -1 before it is due

@@ -216,7 +216,8 @@ const std::vector<OptionRow>& optionTable() {
          "B",
          "Emulate a line of B baud, 8 data bits, 1 stop bit: a reply starts "
          "after the request's own line time plus 3.5 characters, and its "
-         "bytes leave one by one, 10/B seconds apart.",
+         "bytes arrive 10/B seconds apart, handed over every 4 ms as a USB "
+         "adapter does (the last one exactly when it is due).",
          number(50, 4000000, [](SimOptions& o, int n) { o.wireBaud = n; })},
         {{"indicator"},
          "",

@@ -79,7 +79,7 @@ InfoService::InfoService(const SimOptions& options, PtyLine& line, Transducer& d
     // Queued: the next packet is sent from the event loop, never from inside the line's
     // own write.
     QObject::connect(
-        &line_, &PtyLine::drained, &line_, [this] { next(); }, Qt::QueuedConnection);
+        &line_, &PtyLine::drained, &line_, [this] { next(true); }, Qt::QueuedConnection);
 }
 
 void InfoService::toggle() {
@@ -91,7 +91,7 @@ void InfoService::toggle() {
         line_.dropQueued();
 }
 
-void InfoService::next() {
+void InfoService::next(bool follow) {
     if (!on_ || device_.secondPortModbus() || !line_.idle()) return;
     // Nobody reading: throw away what piled up, so a program that opens the line later
     // gets the current packets, not old ones.
@@ -99,7 +99,8 @@ void InfoService::next() {
     const int pause = stream_.pauseAfterLastPacket();
     const InfoPacketSettings settings =
         device_.streamSettings(options_.packet, options_.voltageLimit, options_.currentLimit);
-    line_.send(stream_.nextPacket(settings, device_.measurements()), pause);
+    // Right behind the packet before: the stream runs back to back at the line's speed.
+    line_.send(stream_.nextPacket(settings, device_.measurements()), pause, follow);
 }
 
 } // namespace tarvik::sim

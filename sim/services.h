@@ -42,7 +42,8 @@ public:
 
     // Sends the next packet if the line is free and the stream is on; the program calls it
     // every second too, so that the stream comes back when the interface returns to it.
-    void next();
+    // `follow`: the packet before has just left, and this one goes right behind it.
+    void next(bool follow = false);
     // SIGUSR1: the stream off and on again.
     void toggle();
 
