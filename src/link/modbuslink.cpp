@@ -33,12 +33,12 @@ ModbusLink::ModbusLink(SerialPort& port, Messages& messages, QObject* parent)
     timerMess_.setObjectName(QStringLiteral("TimerMess"));
     connect(&timerWaitAnsw_, &Timer::timeout, this, &ModbusLink::TimerWaitAnswTimer);
     connect(&timerMess_, &Timer::timeout, this, &ModbusLink::TimerMessTimer);
-    connect(&port_, &SerialPort::dataAvailable, this, &ModbusLink::onDataAvailable,
-            Qt::QueuedConnection);
+    connect(&port_, &SerialPort::dataAvailable, this, &ModbusLink::onDataNoticed);
 }
 
 void ModbusLink::disconnectPort() {
     disconnect(&port_, nullptr, this, nullptr);
+    listening_ = false; // a data event already queued finds nobody listening
     timerWaitAnsw_.setEnabled(false);
     timerMess_.setEnabled(false);
 }
@@ -164,7 +164,34 @@ void ModbusLink::SendRawFrame(const QByteArray& frame, quint16 expectedReplyLeng
 
 // ---------------------------------------------------------------- reception
 
+bool ModbusLink::onlyPartOfReply() const {
+    if (infoChanMode_ || !awaitingReply_ || replyDamaged_) return false;
+    const qint64 waiting = port_.bytesAvailable();
+    if (waiting <= 0 || waiting >= expectedReplyLength_) return false;
+    // An exception reply is shorter than what was asked: the reception decides about it.
+    if (waiting > 4) {
+        const int function = port_.peek(2);
+        if (function < 0 || (function & 0x80)) return false;
+    }
+    return true;
+}
+
+void ModbusLink::onDataNoticed() {
+    // A paced line brings a reply in pieces, and all that a piece short of the awaited length
+    // does is set the reply's wait back to its default: done here, without a trip through the
+    // event loop. Everything else goes through the loop.
+    if (!dataEventQueued_ && onlyPartOfReply()) {
+        timerWaitAnsw_.setInterval(defaultReplyTimeoutMs_);
+        return;
+    }
+    if (dataEventQueued_) return; // the one queued reads whatever is there by then
+    dataEventQueued_ = true;
+    QMetaObject::invokeMethod(this, &ModbusLink::onDataAvailable, Qt::QueuedConnection);
+}
+
 void ModbusLink::onDataAvailable() {
+    dataEventQueued_ = false;
+    if (!listening_) return;
     // Queued: the count of the event may be stale by now, and an earlier call may already have
     // read the bytes.
     const qint64 waiting = port_.bytesAvailable();

@@ -43,9 +43,10 @@ public:
     // The link counters shown on the measurement page.
     enum class Counter { Requests, NoAnswer, CrcErrors };
 
-    // The link listens to the port's data events itself, queued: a handler that opens a message
-    // box runs a nested event loop, and the port's events must run in it (a direct connection
-    // would not be raised again while the first call is still on the stack).
+    // The link listens to the port's data events itself, and handles them queued: a handler that
+    // opens a message box runs a nested event loop, and the port's events must run in it (the
+    // port does not raise its event again while the first call is still on the stack). Only a
+    // piece of a reply that is still short of its length is noted at once (nothing to handle).
     ModbusLink(SerialPort& port, Messages& messages, QObject* parent = nullptr);
 
     SerialPort& port() const { return port_; }
@@ -177,6 +178,8 @@ signals:
     void frameReceived(const QDateTime& at, const QByteArray& frame);
 
 private:
+    void onDataNoticed();
+    bool onlyPartOfReply() const;
     void onDataAvailable();
     bool addressFromEdit(quint8& address);
     bool send(const QByteArray& frame, quint16 expected, bool stamp);
@@ -205,6 +208,8 @@ private:
     bool replyDamaged_ = false;
     bool infoChanMode_ = false;
     bool portMessageOpen_ = false;
+    bool dataEventQueued_ = false;
+    bool listening_ = true;
     quint16 expectedReplyLength_ = 0;
     QDateTime requestSentAt_;
     quint16 maxResponseMs_ = 0;

@@ -132,7 +132,10 @@ qint64 QtSerialPort::read(char* data, qint64 maxLength) {
 
 int QtSerialPort::peek(int n) const {
     if (n < 1 || !port_.isOpen()) return -1;
-    QByteArray head = port_.peek(n);
+    // The reception peeks at the function byte of every piece of a reply: no allocation.
+    char small[16];
+    if (n <= int(sizeof small)) return port_.peek(small, n) < n ? -1 : quint8(small[n - 1]);
+    const QByteArray head = port_.peek(n);
     return head.size() < n ? -1 : quint8(head.at(n - 1));
 }
 

@@ -87,6 +87,15 @@ private:
     QWidget* corner_;
 };
 
+// Sets a value's text. A value too long for the edit loses its last digits, not its first. At
+// every poll most values come back as they were: an edit that would look the same afterwards
+// is left alone, so a poll repaints only the values that changed.
+void ShowValue(QLineEdit* edit, const QString& text) {
+    if (edit->text() == text && edit->cursorPosition() == 0 && !edit->hasSelectedText()) return;
+    edit->setText(text);
+    edit->setCursorPosition(0);
+}
+
 QFrame* Bevel(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
@@ -409,10 +418,7 @@ void MeasurePage::ShowMeasurements(QByteArrayView block) {
         const float value = decoder_.GetRegisterFloat(block, quint16(pair));
         set.values[pair] = value;
         set.noInfo[pair] = decoder_.NoInfo;
-        QLineEdit* edit = valueEdits_[pair];
-        edit->setText(decoder_.FormatValue(table[pair].code, value));
-        edit->setCursorPosition(
-            0); // a value too long for the edit loses its last digits, not its first
+        ShowValue(valueEdits_[pair], decoder_.FormatValue(table[pair].code, value));
     }
     emit measurementsShown(set);
 }
@@ -420,7 +426,7 @@ void MeasurePage::ShowMeasurements(QByteArrayView block) {
 void MeasurePage::ClearMeasurementEdits() {
     // All 31: the zero-sequence values too, or they would stand there stale, looking current.
     for (QLineEdit* edit : valueEdits_)
-        edit->clear();
+        if (!edit->text().isEmpty()) edit->clear(); // an edit left as it is is not repainted
     emit measurementsCleared();
 }
 
