@@ -3,6 +3,10 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace tarvik {
 
 QtSerialPort::QtSerialPort(Resolver resolver, QObject* parent)
@@ -150,7 +154,24 @@ bool QtSerialPort::flushOutput() {
 }
 
 bool QtSerialPort::write(const QByteArray& data) {
-    if (!ensureOpen() || port_.write(data) != data.size()) return false;
+    if (!ensureOpen()) return false;
+#ifdef Q_OS_UNIX
+    // The usual case: nothing waits in the port's own buffer and the driver takes the frame
+    // whole. Written straight to it, the frame leaves at once without the port's write notifier
+    // waking the event loop around it. What the driver does not take, or a failure, goes the
+    // port's own way below.
+    if (port_.bytesToWrite() == 0) {
+        const ssize_t n = ::write(int(port_.handle()), data.constData(), size_t(data.size()));
+        if (n == data.size()) return true;
+        if (n > 0) {
+            const QByteArray rest = data.sliced(n);
+            if (port_.write(rest) != rest.size()) return false;
+            port_.flush();
+            return true;
+        }
+    }
+#endif
+    if (port_.write(data) != data.size()) return false;
     // Hand it to the driver now rather than on a later pass of the event loop, so a handler that
     // opens a message box right after sending does not hold the request back.
     port_.flush();
