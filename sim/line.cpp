@@ -79,13 +79,18 @@ void Line::pump() {
         // The piece's place on the line's own time: after what went before and its pause,
         // whenever this call happens to run.
         if (pieceStart_ < 0) pieceStart_ = std::max(piece.queuedAt, lineFreeAt_) + piece.pauseMs;
-        if (t < pieceStart_) return wakeAt(pieceStart_);
-
         // On a paced line byte j has arrived (stop bit included) at start + (j + 1) byte times.
         const double byteMs = baud_ > 0 ? 10000.0 / baud_ : 0;
         const qsizetype size = piece.bytes.size();
+        const double lastDue = pieceStart_ + static_cast<double>(size) * byteMs;
+        // Nothing has arrived when a piece starts: its first bytes are handed over a chunk later.
+        if (t < pieceStart_)
+            return wakeAt(baud_ > 0 ? std::min(lastDue, pieceStart_ + ChunkMs) : pieceStart_);
+
         const qsizetype due =
-            baud_ > 0 ? std::min(size, static_cast<qsizetype>((t - pieceStart_) / byteMs)) : size;
+            baud_ > 0 && t < lastDue
+                ? std::min(size, static_cast<qsizetype>((t - pieceStart_) / byteMs))
+                : size;
         while (written_ < due) {
             const qint64 n = writeSome(piece.bytes.constData() + written_, due - written_);
             if (n > 0)
@@ -98,11 +103,10 @@ void Line::pump() {
         if (written_ < size) {
             // The next piece of bytes a chunk later, the last byte exactly when it is due.
             const double nextDue = pieceStart_ + static_cast<double>(written_ + 1) * byteMs;
-            const double lastDue = pieceStart_ + static_cast<double>(size) * byteMs;
             return wakeAt(std::min(lastDue, std::max(nextDue, t + ChunkMs)));
         }
 
-        lineFreeAt_ = baud_ > 0 ? pieceStart_ + static_cast<double>(size) * byteMs : t;
+        lineFreeAt_ = baud_ > 0 ? lastDue : t;
         queue_.pop_front();
         written_ = 0;
         pieceStart_ = -1;
