@@ -198,8 +198,8 @@ Row reference(const QString& what, double ratio) {
 int Runner::run() {
     if (!dir_.isValid()) return 1;
     const bool quick = settings_.shortRun;
-    const int rounds = quick ? 1 : 3;
-    const QString seconds = quick ? QStringLiteral("0.6") : QStringLiteral("4");
+    const int rounds = quick ? 1 : 5;
+    const QString seconds = quick ? QStringLiteral("0.6") : QStringLiteral("3");
     const int startups = quick ? 1 : 5;
 
     // The line at 115200 baud, and the same simulator answering at once for the CPU a poll
