@@ -157,8 +157,10 @@ double rate(const Values& v) {
 double cpuPerPoll(const Values& v) {
     return v.value("polls") > 0 ? v.value("cpu") / v.value("polls") : std::nan("");
 }
+// The simulator's time comes in clock ticks: none in a short stretch says nothing.
 double simCpuPerPoll(const Values& v) {
-    return v.value("polls") > 0 ? v.value("simcpu") / v.value("polls") : std::nan("");
+    return v.value("polls") > 0 && v.value("simcpu") > 0 ? v.value("simcpu") / v.value("polls")
+                                                         : std::nan("");
 }
 
 struct Row {
