@@ -57,25 +57,36 @@ QString DefaultPortDevice(int n, const QStringList& present, PortNaming naming) 
     return n <= ordered.size() ? ordered.at(n - 1) : QString();
 }
 
+namespace {
+
+// The entry "Comm<n>" of section "Порты", empty when there is none.
+QString MappedPortDevice(int n, const QString& iniPath) {
+    SettingsFile file(iniPath, nullptr); // the window reports a file it cannot read
+    if (!file.open()) return {};
+    const QByteArray key = QStringLiteral("Comm%1").arg(n).toUtf8();
+    return file.readString(SettingsFile::Ports, key.constData(), QString()).trimmed();
+}
+
+} // namespace
+
 QString ResolvePortDevice(int n, const QString& iniPath, const QStringList& present,
                           PortNaming naming) {
     if (n < 1) return {};
-    SettingsFile file(iniPath, nullptr); // the window reports a file it cannot read
-    if (file.open()) {
-        const QByteArray key = QStringLiteral("Comm%1").arg(n).toUtf8();
-        const QString mapped = file.readString(SettingsFile::Ports, key.constData(), QString());
-        if (!mapped.trimmed().isEmpty()) return mapped.trimmed();
-    }
-    return DefaultPortDevice(n, present, naming);
+    const QString mapped = MappedPortDevice(n, iniPath);
+    return mapped.isEmpty() ? DefaultPortDevice(n, present, naming) : mapped;
 }
 
 QString ResolvePortDevice(int n, const QString& iniPath) {
+    if (n < 1) return {};
+    // A mapped port needs no look at the system, which takes a while (udev on Linux), nor does
+    // any port on Windows, where port N is COMN whatever is present.
+    const QString mapped = MappedPortDevice(n, iniPath);
+    if (!mapped.isEmpty()) return mapped;
     QStringList present;
-    // On Windows port N is COMN whatever is present: no need to ask the system.
     if (HostPortNaming() != PortNaming::Windows)
         for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
             present << info.systemLocation();
-    return ResolvePortDevice(n, iniPath, present);
+    return DefaultPortDevice(n, present, HostPortNaming());
 }
 
 int PortNumberOfName(const QString& name) {
