@@ -57,11 +57,11 @@ void Line::dropQueued() {
 
 void Line::wakeAt(double atMs) {
     const double ns = std::max(atMs, 1e-6) * 1e6;
-    itimerspec spec{};
-    spec.it_value.tv_sec = static_cast<time_t>(ns / 1e9);
-    spec.it_value.tv_nsec = static_cast<long>(std::fmod(ns, 1e9));
-    if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;
-    ::timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+    itimerspec due{};
+    due.it_value.tv_sec = static_cast<time_t>(ns / 1e9);
+    due.it_value.tv_nsec = static_cast<long>(std::fmod(ns, 1e9));
+    if (due.it_value.tv_sec == 0 && due.it_value.tv_nsec == 0) due.it_value.tv_nsec = 1;
+    ::timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &due, nullptr);
     waking_ = true;
 }
 
