@@ -2,10 +2,10 @@
 
 #include "convert.h"
 #include "decode.h"
+#include "framesent.h"
 #include "messages.h"
 #include "modbuslink.h"
 #include "radiogroupbox.h"
-#include "sendcheck.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -237,12 +237,7 @@ void ClockPage::sBitBtnReadTimeClick() {
     const auto address = slaveAddress();
     if (!address) return;
     InquiryRecord& r = link_.pendingInquiry();
-    r = InquiryRecord{};
-    r.Address = *address;
-    r.StartRegister = ClockFirstRegister;
-    r.RegisterCount = ClockReadCount;
-    r.ExpectedLength = Read03ReplyLength(ClockReadCount);
-    r.Kind = KindReadClock;
+    r = Read03Inquiry(*address, ClockFirstRegister, ClockReadCount, KindReadClock);
     link_.SendInquiry(r);
 }
 
@@ -287,12 +282,7 @@ void ClockPage::sBitBtnReadImpulsClick() {
     const auto address = slaveAddress();
     if (!address) return;
     InquiryRecord& r = link_.pendingInquiry();
-    r = InquiryRecord{};
-    r.Address = *address;
-    r.StartRegister = PulseModeRegister;
-    r.RegisterCount = 1;
-    r.ExpectedLength = Read03ReplyLength(1);
-    r.Kind = KindReadPulseMode;
+    r = Read03Inquiry(*address, PulseModeRegister, 1, KindReadPulseMode);
     link_.SendInquiry(r);
 }
 

@@ -37,11 +37,6 @@ inline constexpr quint8 KindReadEnergy = 37;
 inline constexpr quint8 KindProfile3Batch = 38;
 inline constexpr quint8 KindProfile30Record = 39;
 
-// The reply length of a function 03 read of `count` registers.
-constexpr quint16 Read03ReplyLength(quint16 count) {
-    return quint16(2 * count + 5);
-}
-
 // ---------------------------------------------------------------- date and time
 
 // Seconds, minutes, hours, day, month, year: the order of the clock and clearing registers.

@@ -4,12 +4,12 @@
 
 #include "convert.h"
 #include "decode.h"
+#include "framesent.h"
 #include "linkcontrols.h"
 #include "messages.h"
 #include "modbuslink.h"
 #include "profilechart.h"
 #include "profilegrid.h"
-#include "sendcheck.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -262,12 +262,7 @@ void EnergyPage::sBitBtnReadEnergyClick() {
     const auto address = slaveAddress();
     if (!address) return;
     InquiryRecord& r = link_.pendingInquiry();
-    r = InquiryRecord{};
-    r.Address = *address;
-    r.StartRegister = EnergyFirstRegister;
-    r.RegisterCount = EnergyRegisterCount;
-    r.ExpectedLength = Read03ReplyLength(EnergyRegisterCount);
-    r.Kind = KindReadEnergy;
+    r = Read03Inquiry(*address, EnergyFirstRegister, EnergyRegisterCount, KindReadEnergy);
     link_.SendInquiry(r);
 }
 
@@ -284,12 +279,7 @@ void EnergyPage::sBitBtnReadClrEnergyTimeClick() {
     const auto address = slaveAddress();
     if (!address) return;
     InquiryRecord& r = link_.pendingInquiry();
-    r = InquiryRecord{};
-    r.Address = *address;
-    r.StartRegister = ClearTimeFirstRegister;
-    r.RegisterCount = ClearTimeReadCount;
-    r.ExpectedLength = Read03ReplyLength(ClearTimeReadCount);
-    r.Kind = KindReadClearTime;
+    r = Read03Inquiry(*address, ClearTimeFirstRegister, ClearTimeReadCount, KindReadClearTime);
     link_.SendInquiry(r);
 }
 

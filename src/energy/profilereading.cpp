@@ -5,10 +5,10 @@
 #include "convert.h"
 #include "decode.h"
 #include "energypage.h"
+#include "framesent.h"
 #include "modbuslink.h"
 #include "profilechart.h"
 #include "profilegrid.h"
-#include "sendcheck.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -57,12 +57,7 @@ void EnergyPage::sBitBtnRead30minAllClick() {
         return;
     }
     InquiryRecord& r = link_.pendingInquiry();
-    r = InquiryRecord{};
-    r.Address = *address;
-    r.StartRegister = ClearTimeFirstRegister;
-    r.RegisterCount = ClearTimeReadCount;
-    r.ExpectedLength = Read03ReplyLength(ClearTimeReadCount);
-    r.Kind = KindProfile30Start;
+    r = Read03Inquiry(*address, ClearTimeFirstRegister, ClearTimeReadCount, KindProfile30Start);
     if (!FrameSent(link_, [&] { link_.SendInquiry(r); })) endReading();
 }
 

@@ -26,6 +26,22 @@ struct InquiryRecord {
     quint8 Kind = 0;                // InquiryKind of the request
 };
 
+// The reply length of a function 03 read of `count` registers.
+constexpr quint16 Read03ReplyLength(quint16 count) {
+    return quint16(2 * count + 5);
+}
+
+// A function 03 read of `count` registers from `first`, expecting its reply's length.
+constexpr InquiryRecord Read03Inquiry(quint16 address, quint16 first, quint16 count, quint8 kind) {
+    InquiryRecord r;
+    r.Address = address;
+    r.StartRegister = first;
+    r.RegisterCount = count;
+    r.ExpectedLength = Read03ReplyLength(count);
+    r.Kind = kind;
+    return r;
+}
+
 // Standard Modbus RTU CRC-16 by the two lookup tables. The high half of the result is the byte
 // sent first (the low-order byte of the CRC-16 value). Over a whole intact frame including its
 // two CRC bytes the result is 0.

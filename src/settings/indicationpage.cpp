@@ -2,6 +2,7 @@
 
 #include "convert.h"
 #include "decode.h"
+#include "framesent.h"
 #include "listcombo.h"
 #include "messages.h"
 #include "modbuslink.h"
@@ -225,13 +226,9 @@ void IndicationPage::writeBlock(quint16 start, quint16 count, QPushButton* butto
     BlockWriteRequest.RegisterCount = count;
     BlockWriteRequest.ExpectedLength = quint16(count * 2 + 5);
     button->setEnabled(false);
-    bool sent = false;
-    const auto watch =
-        connect(&context_.link, &ModbusLink::requestSent, this, [&] { sent = true; });
-    context_.link.SendInquiryWrite16(BlockWriteRequest);
-    disconnect(watch);
     // Nothing went out (the logical number or the port): no reply will give the button back.
-    if (!sent) button->setEnabled(true);
+    if (!FrameSent(context_.link, [this] { context_.link.SendInquiryWrite16(BlockWriteRequest); }))
+        button->setEnabled(true);
 }
 
 // ---------------------------------------------------------------- lines

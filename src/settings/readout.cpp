@@ -2,6 +2,7 @@
 
 #include "calibrationstate.h"
 #include "decode.h"
+#include "framesent.h"
 #include "indicationpage.h"
 #include "mainparamspage.h"
 #include "modbuslink.h"
@@ -43,14 +44,10 @@ void ReadOut::BitBtnMainParamClick() {
     request_.ExpectedLength = 7;
     request_.Kind = FirstKind;
 
-    bool sent = false;
-    const auto watch =
-        connect(&context_.link, &ModbusLink::requestSent, this, [&] { sent = true; });
-    context_.link.SendInquiry(request_);
-    disconnect(watch);
     // Locked until the chain's first reply or its time-out: nothing unlocks them when no
     // request went out.
-    if (sent) context_.calibration.LockCalibrationControls();
+    if (FrameSent(context_.link, [this] { context_.link.SendInquiry(request_); }))
+        context_.calibration.LockCalibrationControls();
 }
 
 void ReadOut::handleReply(quint8 kind, const Reply& reply) {

@@ -1,6 +1,7 @@
 #include "schemechains.h"
 
 #include "decode.h"
+#include "framesent.h"
 #include "messages.h"
 #include "metrologypage.h"
 #include "modbuslink.h"
@@ -184,13 +185,8 @@ void SchemeChains::TimerSaveMaxValTimer() {
 }
 
 template <typename Send> void SchemeChains::sendStep(Send send) {
-    bool sent = false;
-    const auto watch =
-        connect(&context_.link, &ModbusLink::requestSent, this, [&] { sent = true; });
-    send();
-    disconnect(watch);
     // The save stops here: no reply will move it on, nor hide its bar.
-    if (!sent) emit progressHidden();
+    if (!FrameSent(context_.link, send)) emit progressHidden();
 }
 
 void SchemeChains::sendScheme() {

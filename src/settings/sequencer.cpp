@@ -1,5 +1,6 @@
 #include "sequencer.h"
 
+#include "framesent.h"
 #include "lamp.h"
 #include "modbuslink.h"
 
@@ -92,11 +93,7 @@ void Sequencer::TimerSetAutoTimer() {
 
 bool Sequencer::startChain(InquiryRecord& first) {
     setNextStep(first);
-    bool sent = false;
-    const auto watch = connect(&link_, &ModbusLink::requestSent, this, [&] { sent = true; });
-    link_.SendInquiryRead03(first);
-    disconnect(watch);
-    return sent;
+    return FrameSent(link_, [&] { link_.SendInquiryRead03(first); });
 }
 
 void Sequencer::CountLinkUpFailure() {

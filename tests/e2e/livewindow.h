@@ -55,6 +55,8 @@ struct LiveWindow {
     // started again later is found at the same place.
     QString modbusLink = dir.filePath(QStringLiteral("modbus"));
     QString infoLink = dir.filePath(QStringLiteral("info"));
+    // More of the settings file, after the ports ("[Вид]\nВсеСтраницы = 1\n" for every page).
+    QString moreSettings;
 
     bool start(const QStringList& options) {
         QStringList all = options + QStringList{"--link", modbusLink};
@@ -63,8 +65,8 @@ struct LiveWindow {
         QFile ini(iniPath);
         if (!ini.open(QIODevice::WriteOnly)) return false;
         ini.write(QStringLiteral("[Соединение]\nПорт = 1\nСкорость = 9600\nПаритет = 0\n\n"
-                                 "[Порты]\nComm1 = %1\nComm2 = %2\n")
-                      .arg(modbusLink, infoLink)
+                                 "[Порты]\nComm1 = %1\nComm2 = %2\n\n%3")
+                      .arg(modbusLink, infoLink, moreSettings)
                       .toUtf8());
         ini.close();
         port = std::make_unique<QtSerialPort>(

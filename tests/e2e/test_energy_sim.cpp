@@ -4,29 +4,22 @@
 // that lose a reply.
 #include "clockpage.h"
 #include "energypage.h"
-#include "form1.h"
-#include "modbuslink.h"
-#include "portresolver.h"
+#include "livewindow.h"
 #include "profilechart.h"
 #include "profilegrid.h"
-#include "qtserialport.h"
 #include "radiogroupbox.h"
-#include "simprocess.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <ctime>
-#include <memory>
 
 using namespace tarvik;
 
@@ -35,46 +28,17 @@ namespace {
 const QString Done = QStringLiteral("  Операция завершена успешно");
 const QString NoAnswer = QStringLiteral("  Нет ответа от устройства !");
 
-// The simulator, a settings file that maps Comm1 to it and asks for every page, and the window.
-struct LiveWindow {
-    SimProcess sim;
-    QTemporaryDir dir;
-    QString iniPath = dir.filePath(QStringLiteral("Tarvik.ini"));
-    QString modbusLink = dir.filePath(QStringLiteral("modbus"));
-    RecordingMessages messages;
-    std::unique_ptr<QtSerialPort> port;
-    std::unique_ptr<TForm1> form;
-    QStringList statusTexts;
-
-    bool start(const QStringList& options) {
-        if (!sim.start(TARVIK_SIM_PATH, options + QStringList{"--link", modbusLink})) return false;
-        QFile ini(iniPath);
-        if (!ini.open(QIODevice::WriteOnly)) return false;
-        ini.write(QStringLiteral("[Соединение]\nПорт = 1\nСкорость = 9600\nПаритет = 0\n\n"
-                                 "[Порты]\nComm1 = %1\n\n[Вид]\nВсеСтраницы = 1\n")
-                      .arg(modbusLink)
-                      .toUtf8());
-        ini.close();
-        port = std::make_unique<QtSerialPort>(
-            [path = iniPath](int n) { return ResolvePortDevice(n, path); });
-        form = std::make_unique<TForm1>(*port, messages, iniPath);
-        QObject::connect(&form->link(), &ModbusLink::statusText,
-                         [this](const QString& t) { statusTexts << t; });
-        return true;
-    }
-    ~LiveWindow() {
-        form.reset();
-        port.reset();
-    }
+// The window with every page shown.
+struct EnergyWindow : LiveWindow {
+    EnergyWindow() { moreSettings = QStringLiteral("[Вид]\nВсеСтраницы = 1\n"); }
 
     template <typename T = QWidget> T* find(const char* name) const {
-        T* w = form->findChild<T*>(QLatin1String(name));
+        T* w = LiveWindow::find<T>(name);
         if (!w) qFatal("no control %s", name);
         return w;
     }
     QString label(const char* name) const { return find<QLabel>(name)->text(); }
     void click(const char* name) const { find<QPushButton>(name)->click(); }
-    ModbusLink& link() const { return form->link(); }
     EnergyPage* energy() const { return form->energyPage(); }
     // The boxes shown, less the confirmations of acknowledged writes (their handling belongs
     // to the settings pages' writes, whether it is in place or not).
@@ -84,13 +48,6 @@ struct LiveWindow {
         return out;
     }
 
-    template <typename F> bool waitFor(F done, int timeoutMs) {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < timeoutMs)
-            QTest::qWait(20);
-        return done();
-    }
     // Clicks a button and waits until its request is answered (or has ended in another way).
     bool exchange(const char* button, int timeoutMs = 5000) {
         click(button);
@@ -119,7 +76,7 @@ private slots:
     // The device runs 2 min 15 s ahead: a read shows its time and that difference; a write
     // sets it, and the next read finds the time written.
     void clockReadAndWrite() {
-        LiveWindow w;
+        EnergyWindow w;
         QVERIFY2(w.start({"--clock-offset", "135"}), qPrintable(w.sim.error()));
         QVERIFY(w.exchange("sBitBtnReadTime"));
         const QDateTime device = Parse(w.label("sLabelTimeRW"), "dd.MM.yyyy hh:mm:ss");
@@ -146,7 +103,7 @@ private slots:
     }
 
     void pulseMode() {
-        LiveWindow w;
+        EnergyWindow w;
         QVERIFY2(w.start({}), qPrintable(w.sim.error()));
         auto* modes = w.find<RadioGroupBox>("RGImpuls");
         modes->setItemIndex(3);
@@ -161,7 +118,7 @@ private slots:
     // Three hours of measurement: the counters are well above zero, the clearing empties them
     // and its time is now.
     void countersAndClearing() {
-        LiveWindow w;
+        EnergyWindow w;
         QVERIFY2(w.start({"--history", "3"}), qPrintable(w.sim.error()));
         QVERIFY(w.exchange("sBitBtnReadEnergy"));
         const double activeBefore = w.label("sLabelsEnergyAp").toDouble();
@@ -191,7 +148,7 @@ private slots:
     // One hour of 3-minute intervals: 20 rows labelled back from the present interval, the
     // notes numbering the intervals of the hour, and the chart with every interval.
     void threeMinuteProfile() {
-        LiveWindow w;
+        EnergyWindow w;
         QVERIFY2(w.start({"--history", "3"}), qPrintable(w.sim.error()));
         const qint64 startedAt = QDateTime::currentSecsSinceEpoch();
         QVERIFY(w.readProfile(Profile::ThreeMinute, 10000));
@@ -229,7 +186,7 @@ private slots:
     // Back to the clearing three hours ago: in standard time the reading ends an hour after
     // it, in summer time at it; each record is asked once.
     void thirtyMinuteProfile() {
-        LiveWindow w;
+        EnergyWindow w;
         QVERIFY2(w.start({"--history", "3"}), qPrintable(w.sim.error()));
         int requests = 0;
         QObject::connect(&w.link(), &ModbusLink::requestSent, [&](quint8 kind) {
@@ -256,7 +213,7 @@ private slots:
 
     // A week of history: the stop button ends the reading with its next reply.
     void stopDuringThirtyMinuteProfile() {
-        LiveWindow w;
+        EnergyWindow w;
         QVERIFY2(w.start({"--history", "168"}), qPrintable(w.sim.error()));
         w.find<QTabWidget>("sPageControlEn")->setCurrentIndex(1);
         w.click("sBitBtn4");
@@ -283,7 +240,7 @@ private slots:
     }
     void readingThatLosesAReplyEnds() {
         QFETCH(QStringList, fault);
-        LiveWindow w;
+        EnergyWindow w;
         QVERIFY2(w.start(fault), qPrintable(w.sim.error()));
         int sent = 0;
         QObject::connect(&w.link(), &ModbusLink::requestSent, [&] { ++sent; });
@@ -300,7 +257,7 @@ private slots:
 
     // The clearing gets no answer: its wait is 10 s, and the button comes back after it.
     void clearingWithoutAnswer() {
-        LiveWindow w;
+        EnergyWindow w;
         QVERIFY2(w.start({"--drop-every", "1"}), qPrintable(w.sim.error()));
         w.click("sBitBtnEnClear");
         QCOMPARE(w.link().TimerWaitAnsw().interval(), 10000);

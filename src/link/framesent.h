@@ -1,6 +1,6 @@
 // Whether a sender really put a frame on the line: the guard may find the port unusable, and a
-// logical number that is not a number stops the sender before it writes. Either way the page
-// that sent must not wait for a reply that cannot come.
+// logical number that is not a number stops the sender before it writes. Either way the page or
+// chain that sent must not wait for a reply that cannot come.
 #pragma once
 
 #include "modbuslink.h"
