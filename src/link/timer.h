@@ -19,6 +19,11 @@ public:
     void setInterval(int ms);
     // True when the underlying timer is really counting (enabled with a nonzero interval).
     bool ticking() const { return timer_.isActive(); }
+    // Stops the ticks until resume() while the timer still counts as enabled: for a tick that
+    // would find nothing to do for a while, a wake-up saved.
+    void hold() { timer_.stop(); }
+    // Ticks again, the next tick a whole period from now, when enabled.
+    void resume() { apply(); }
     // Runs the tick as if the period had elapsed; tests use it instead of waiting.
     void fire() { emit timeout(); }
 

@@ -1,6 +1,7 @@
 #include "measurepage.h"
 
 #include "convert.h"
+#include "flatbackdrop.h"
 #include "lamp.h"
 #include "linkcontrols.h"
 #include "messages.h"
@@ -48,9 +49,10 @@ constexpr int ZeroSequenceGroup = 8;
 const char* const ZeroSequenceSecondLine = "последовательности";
 
 // A statistics text. Its size is fixed: the texts change at every request and reply, and a
-// label whose size may follow its text makes every change a layout pass of the whole page.
+// label whose size may follow its text makes every change a layout pass of the whole page; it
+// paints its own backdrop, so that a change repaints the label alone.
 QLabel* SunkenText(const QString& name, QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = new OnFlatBackdrop<QLabel>(parent);
     label->setObjectName(name);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     const QFontMetrics fm = label->fontMetrics();
@@ -156,6 +158,16 @@ void MeasurePage::connectLink() {
     connect(&link_, &ModbusLink::portFailed, this, [this] {
         if (AutoPolling) BitBtnStartClick();
     });
+    // The end of a wait that a tick found: posted, so that every page has had the end of the
+    // wait before the next request goes out, and so that it comes before the repaint the reply
+    // asked for (a repaint waits behind posted calls): one repaint shows the reply and the
+    // request.
+    connect(&link_, &ModbusLink::replyHandled, this, &MeasurePage::waitEnded,
+            Qt::QueuedConnection);
+    connect(&link_, &ModbusLink::replyTimedOut, this, &MeasurePage::waitEnded,
+            Qt::QueuedConnection);
+    connect(&link_, &ModbusLink::deviceException, this, &MeasurePage::waitEnded,
+            Qt::QueuedConnection);
 
     connect(&link_, &ModbusLink::counterChanged, this,
             [this](ModbusLink::Counter c, quint16 value) {
@@ -320,7 +332,8 @@ QWidget* MeasurePage::buildValueGrid() {
         Box& box = boxes[std::size_t(v.group)];
         if (v.row == MeasuredValue::Total)
             box.rows->addWidget(Bevel(box.widget), box.next++, 0, 1, 2);
-        auto* edit = new QLineEdit(box.widget);
+        // A value changes at every poll of a live device: the edit repaints itself alone.
+        auto* edit = new OnFlatBackdrop<QLineEdit>(box.widget);
         edit->setObjectName(QLatin1String(v.edit));
         edit->setReadOnly(true);
         edit->setFixedWidth(editWidth);
@@ -346,6 +359,7 @@ void MeasurePage::BitBtnStartClick() {
         AutoPolling = false;
         bitBtnStart_->setText(CaptionRead);
         timerAuto_.setEnabled(false);
+        tickMissed_ = false;
         checkBoxAuto_->setEnabled(true);
         emit exitButtonEnabled(true);
         edit1_->setEnabled(true);
@@ -401,11 +415,25 @@ void MeasurePage::TimerAutoTimer() {
     if (!pollingRuns()) return;
     edit1_->setEnabled(false);
     lamp_->setLit(true);
-    // A reply still outstanding: skip this tick, so requests never queue up.
-    if (link_.awaitingReply()) return;
+    // A reply still outstanding: requests never queue up. The ticks hold until the wait ends,
+    // and the request this tick would have sent goes out then (waitEnded): at a period shorter
+    // than an exchange the requests follow each other without a gap, and the program does
+    // not wake at every period to find the link busy.
+    if (link_.awaitingReply()) {
+        tickMissed_ = true;
+        timerAuto_.hold();
+        return;
+    }
     // Every tick asks for the measurements, whatever another page left in PendingInquiry.
     link_.pendingInquiry() = measurementRequest_;
     link_.SendInquiry(link_.pendingInquiry());
+}
+
+void MeasurePage::waitEnded() {
+    if (!tickMissed_) return;
+    tickMissed_ = false;
+    timerAuto_.resume(); // nothing when polling has stopped meanwhile
+    TimerAutoTimer();
 }
 
 // ---------------------------------------------------------------- values

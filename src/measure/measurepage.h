@@ -73,6 +73,8 @@ private:
     void connectLink();
     QLabel* counterText(ModbusLink::Counter c) const;
     bool pollingRuns() const;
+    // A wait for a reply is over: the request of a tick that found the link busy goes out.
+    void waitEnded();
     QGroupBox* buildLinkGroup();
     QGroupBox* buildPollingGroup();
     QWidget* buildValueGrid();
@@ -83,6 +85,7 @@ private:
     Messages& messages_;
     Timer timerAuto_;
     InquiryRecord measurementRequest_;
+    bool tickMissed_ = false; // a tick found the link waiting; TimerAuto holds meanwhile
 
     QLineEdit* edit1_ = nullptr;
     QLineEdit* editAuto_ = nullptr;

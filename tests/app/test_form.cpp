@@ -2,8 +2,10 @@
 // the themes and the end of the program while the link is busy.
 #include "appfixture.h"
 
+#include "flatbackdrop.h"
 #include "form2.h"
 #include "infochanpage.h"
+#include "lamp.h"
 #include "measurepage.h"
 #include "settingspage.h"
 #include "themes.h"
@@ -11,6 +13,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -224,6 +227,52 @@ private slots:
             // Disabled text is still told from enabled text.
             QVERIFY(p.color(QPalette::Disabled, QPalette::Text) !=
                     p.color(QPalette::Active, QPalette::Text));
+        }
+    }
+
+    // What changes at every poll (the lamp, the statistics, the 31 values) repaints itself alone,
+    // painting the colour behind it itself, and the window looks exactly as if it let that
+    // colour show through, in every theme and after a switch of theme.
+    void pollingWidgetsRepaintAloneAndLookTheSame() {
+        TForm1& form = f->start();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QList<QWidget*> changing{f->find<QWidget>(QStringLiteral("ApdStatusLight3"))};
+        for (const char* name : {"StaticTextAllEnquiry", "StaticTextNoAnsw", "StaticTextErrCRC",
+                                 "StaticTextTimeMeasure", "StaticTextMax"}) {
+            auto* label = f->find<QLabel>(QLatin1String(name));
+            label->setText(QStringLiteral("59c 999mc"));
+            changing << label;
+        }
+        for (const auto& v : MeasurePage::MeasuredValues()) {
+            auto* edit = f->find<QLineEdit>(QLatin1String(v.edit));
+            edit->setText(QStringLiteral("-1 234,567"));
+            changing << edit;
+        }
+        static_cast<Lamp*>(changing[0])->setLit(true);
+        const auto settle = [] {
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+        };
+        QStringList names = ThemeNames();
+        names << names.first(); // from the last theme back to the first
+        for (const QString& name : names) {
+            FlatBackdrop::setAllowed(false);
+            ApplyTheme(name);
+            settle();
+            const QImage through = form.grab().toImage();
+            for (QWidget* w : changing)
+                QVERIFY2(!w->testAttribute(Qt::WA_OpaquePaintEvent), qPrintable(w->objectName()));
+
+            FlatBackdrop::setAllowed(true);
+            ApplyTheme(name == names.first() ? names.last() : names.first());
+            ApplyTheme(name);
+            settle();
+            for (QWidget* w : changing)
+                QVERIFY2(w->testAttribute(Qt::WA_OpaquePaintEvent),
+                         qPrintable(name + QLatin1Char(' ') + w->objectName()));
+            const QImage own = form.grab().toImage();
+            QVERIFY2(own == through, qPrintable(name));
         }
     }
 

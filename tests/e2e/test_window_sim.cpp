@@ -60,9 +60,20 @@ private slots:
         QVERIFY(w.statusTexts.contains(QStringLiteral("  Операция завершена успешно")));
     }
 
+    // At the default period, and at 1 ms on a line paced at 115200 baud, where every tick
+    // comes while the link waits and the next request follows each reply at once.
+    void pollingCountsRequestsWithoutErrors_data() {
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("100 ms") << "100" << QStringList();
+        QTest::newRow("1 ms, paced line") << "1" << QStringList{"--wire-baud", "115200"};
+    }
     void pollingCountsRequestsWithoutErrors() {
+        QFETCH(QString, period);
+        QFETCH(QStringList, options);
         LiveWindow w;
-        QVERIFY2(w.start({}), qPrintable(w.sim.error()));
+        QVERIFY2(w.start(options), qPrintable(w.sim.error()));
+        w.find<QLineEdit>("EditAuto")->setText(period);
         w.find<QCheckBox>("CheckBoxAuto")->setChecked(true);
         auto* start = w.find<QPushButton>("BitBtnStart");
         start->click();
@@ -70,6 +81,10 @@ private slots:
         QVERIFY(w.waitFor([&] { return w.link().requestCount() >= 15; }, 10000));
         start->click();
         QVERIFY(w.waitFor([&] { return !w.link().awaitingReply(); }, 5000));
+        // Stopped: nothing more goes out, not even for a tick that came during the last wait.
+        const int sent = w.link().requestCount();
+        QTest::qWait(50);
+        QCOMPARE(w.link().requestCount(), sent);
         QCOMPARE(w.link().noAnswerCount(), quint16(0));
         QCOMPARE(w.link().crcErrorCount(), quint16(0));
         QCOMPARE(w.find<QLabel>("StaticTextAllEnquiry")->text(),

@@ -270,6 +270,52 @@ private slots:
         QCOMPARE(b.get<QLabel>("StaticTextAllEnquiry")->text(), "3");
     }
 
+    // A tick that finds the link waiting (a period shorter than an exchange) is not lost: the
+    // timer holds instead of ticking in vain, and the request goes out once every page has had
+    // the end of the wait, a reply or a time-out, with the lamp lit for it. A wait that no
+    // tick found leaves the next request to the next tick; polling stopped meanwhile sends
+    // nothing. (The period is long here only so that no real tick comes during the test.)
+    void tickDuringWaitSendsWhenTheWaitEnds() {
+        Bench b;
+        b.startPolling("10000");
+        QCOMPARE(b.port.written.size(), 1);
+        b.page->TimerAuto().fire();
+        QCOMPARE(b.port.written.size(), 1);
+        QVERIFY(b.page->TimerAuto().enabled());
+        QVERIFY(!b.page->TimerAuto().ticking());
+
+        b.port.feed(Reply220());
+        QCOMPARE(b.port.written.size(), 1);
+        QVERIFY(!b.lamp()->lit());
+        QCoreApplication::processEvents();
+        QCOMPARE(b.port.written.size(), 2);
+        QCOMPARE(b.port.written[1], ReadFrame);
+        QVERIFY(b.page->TimerAuto().ticking());
+        QVERIFY(b.lamp()->lit());
+        QCOMPARE(b.text("EditUa"), "220.500");
+
+        b.page->TimerAuto().fire();
+        b.link.TimerWaitAnsw().fire();
+        QCoreApplication::processEvents();
+        QCOMPARE(b.port.written.size(), 3);
+        QCOMPARE(b.link.noAnswerCount(), quint16(1));
+
+        b.port.feed(Reply220());
+        QCoreApplication::processEvents();
+        QCOMPARE(b.port.written.size(), 3);
+        QVERIFY(b.page->TimerAuto().ticking());
+
+        b.page->TimerAuto().fire();
+        QCOMPARE(b.port.written.size(), 4);
+        b.page->TimerAuto().fire();
+        b.start()->click();
+        b.port.feed(Reply220());
+        QCoreApplication::processEvents();
+        QCOMPARE(b.port.written.size(), 4);
+        QVERIFY(!b.page->TimerAuto().ticking());
+        QCOMPARE(b.get<QLabel>("StaticTextAllEnquiry")->text(), "4");
+    }
+
     // Stopping leaves the outstanding request to complete; its reply still fills the edits.
     void stopWhileRequestOutstanding() {
         Bench b;
