@@ -37,6 +37,12 @@ bool FlatBackdrop::paint() {
     if (colour_.isValid()) {
         QPainter p(owner_);
         p.fillRect(owner_->rect(), colour_);
+    } else if (due_ && allowed) {
+        // Drawn through this time, the backdrop is taken once this paint is over: not before
+        // the window is first shown, and only for widgets that are painted at all.
+        due_ = false;
+        QMetaObject::invokeMethod(
+            owner_, [this] { take(); }, Qt::QueuedConnection);
     }
     return true;
 }
@@ -56,30 +62,17 @@ void FlatBackdrop::note(const QEvent* event) {
             colour_ = QColor();
             owner_->setAttribute(Qt::WA_OpaquePaintEvent, false);
         }
-        takeLater();
+        due_ = true;
         break;
     default:
         break;
     }
 }
 
-void FlatBackdrop::takeLater() {
-    if (due_) return;
-    due_ = true;
-    // Once the layouts have settled and the events that come in a row have all come.
-    QMetaObject::invokeMethod(
-        owner_,
-        [this] {
-            due_ = false;
-            take();
-        },
-        Qt::QueuedConnection);
-}
-
 void FlatBackdrop::take() {
-    // Taken again when the owner is shown.
-    if (!allowed || !owner_->isVisible() || owner_->width() <= 0 || owner_->height() <= 0)
-        return;
+    // Something may have changed the backdrop since this was asked: it is taken at the next
+    // paint then.
+    if (due_ || !owner_->isVisible() || owner_->width() <= 0 || owner_->height() <= 0) return;
     QWidget* window = owner_->window();
     taking_ = true;
     const QPixmap behind = window->grab(QRect(owner_->mapTo(window, QPoint(0, 0)), owner_->size()));

@@ -39,13 +39,12 @@ public:
     static void setAllowed(bool on);
 
 private:
-    void takeLater();
     void take();
 
     QWidget* owner_;
     QColor colour_;
-    bool taking_ = false;
-    bool due_ = false;
+    bool taking_ = false; // the window is being drawn without the owner
+    bool due_ = true;     // the backdrop is to be taken (again) at the next paint
 };
 
 // `Base` (a QLabel, a QLineEdit, ...) on a flat backdrop: looks and behaves as `Base`.
