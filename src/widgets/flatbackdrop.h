@@ -8,8 +8,10 @@
 //
 // The colour is taken from the window as drawn (the style, the theme and the boxes around decide
 // it, not the widget's own palette), and taken again whenever something may have changed it: a
-// theme, a style, a move, a resize, the widget shown, enabled or disabled. Where the backdrop is
-// not one colour the widget stays transparent, as any widget is.
+// theme, a style, a move, a resize, the widget shown, enabled or disabled. Until then the widget
+// is drawn through, as any widget is; the colour is taken just after such a paint, so that the
+// window's first showing waits for nothing. Where the backdrop is not one colour the widget
+// stays transparent.
 #pragma once
 
 #include <QColor>
@@ -35,7 +37,7 @@ public:
     QColor colour() const { return colour_; }
 
     // Off: every owner stays transparent, as a plain widget would (for comparing the two).
-    // Takes effect for an owner the next time its backdrop is taken.
+    // Takes effect for an owner once its backdrop is to be taken again.
     static void setAllowed(bool on);
 
 private:
