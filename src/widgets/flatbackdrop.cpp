@@ -32,12 +32,9 @@ void FlatBackdrop::setAllowed(bool on) {
     allowed = on;
 }
 
-bool FlatBackdrop::paint() {
+bool FlatBackdrop::paintStarts() {
     if (taking_) return false;
-    if (colour_.isValid()) {
-        QPainter p(owner_);
-        p.fillRect(owner_->rect(), colour_);
-    } else if (due_ && allowed) {
+    if (!colour_.isValid() && due_ && allowed) {
         // Drawn through this time, the backdrop is taken once this paint is over: not before
         // the window is first shown, and only for widgets that are painted at all.
         due_ = false;
@@ -45,6 +42,10 @@ bool FlatBackdrop::paint() {
             owner_, [this] { take(); }, Qt::QueuedConnection);
     }
     return true;
+}
+
+void FlatBackdrop::fill(QPainter& p) const {
+    if (colour_.isValid()) p.fillRect(owner_->rect(), colour_);
 }
 
 void FlatBackdrop::note(const QEvent* event) {

@@ -15,10 +15,12 @@
 #pragma once
 
 #include <QColor>
+#include <QPainter>
 #include <QWidget>
 
 class QEvent;
 class QPaintEvent;
+class QPainter;
 
 namespace tarvik {
 
@@ -29,8 +31,11 @@ public:
     FlatBackdrop& operator=(const FlatBackdrop&) = delete;
 
     // Call first in the owner's paintEvent: false when the owner must paint nothing (the
-    // backdrop is being taken); otherwise the backdrop is filled in when it is known.
-    bool paint();
+    // backdrop is being taken). Otherwise the owner paints on colour() when that is valid, as
+    // fill() does, and through to what lies behind while it is not.
+    bool paintStarts();
+    // Fills the owner with the backdrop colour when it is known.
+    void fill(QPainter& p) const;
     // Call from the owner's event() with every event: notes what may change the backdrop.
     void note(const QEvent* event);
     // The colour behind the owner; invalid while it is not known or not plain.
@@ -60,7 +65,12 @@ protected:
         return Base::event(e);
     }
     void paintEvent(QPaintEvent* e) override {
-        if (backdrop_.paint()) Base::paintEvent(e);
+        if (!backdrop_.paintStarts()) return;
+        if (backdrop_.colour().isValid()) {
+            QPainter p(this);
+            backdrop_.fill(p);
+        }
+        Base::paintEvent(e);
     }
 
 private:

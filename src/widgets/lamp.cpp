@@ -26,7 +26,7 @@ bool Lamp::event(QEvent* e) {
 }
 
 void Lamp::paintEvent(QPaintEvent*) {
-    if (!backdrop_.paint()) return;
+    if (!backdrop_.paintStarts()) return;
     QPainter p(this);
     const QColor behind = backdrop_.colour();
     if (!behind.isValid()) return drawFace(p, lit_);
@@ -41,7 +41,7 @@ void Lamp::paintEvent(QPaintEvent*) {
     if (face.isNull()) {
         face = QPixmap(size() * ratio);
         face.setDevicePixelRatio(ratio);
-        face.fill(behind);
+        face.fill(behind); // the face covers the whole lamp, backdrop included
         QPainter fp(&face);
         drawFace(fp, lit_);
     }

@@ -19,7 +19,12 @@ ListCombo::ListCombo(const QString& name, const QStringList& items, QWidget* par
 }
 
 int ListCombo::itemIndex() const {
-    return findText(currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    // The first item with the text, compared plainly: a search through the model costs several
+    // times more, and some pages ask at every exchange.
+    const QString text = currentText();
+    for (int i = 0; i < count(); ++i)
+        if (itemText(i) == text) return i;
+    return -1;
 }
 
 void ListCombo::setItemIndex(int index) {
