@@ -20,7 +20,6 @@
 
 class QEvent;
 class QPaintEvent;
-class QPainter;
 
 namespace tarvik {
 
