@@ -33,7 +33,9 @@ QString TimeLabel(qint64 ms) {
 
 ProfileChart::ProfileChart(Profile profile, QWidget* parent)
     : QChartView(parent), profile_(profile) {
-    auto* chart = new QChart;
+    // The view's own chart: one set with setChart would leave the view's first chart behind,
+    // as the view gives up a chart it replaces without deleting it.
+    QChart* chart = this->chart();
     chart->setMargins(QMargins(4, 4, 4, 4));
     chart->legend()->setAlignment(Qt::AlignTop);
     timeAxis_ = new QCategoryAxis(chart);
@@ -60,7 +62,6 @@ ProfileChart::ProfileChart(Profile profile, QWidget* parent)
         });
         series_[std::size_t(k)] = s;
     }
-    setChart(chart); // the view owns the chart
     setRenderHint(QPainter::Antialiasing);
     followPalette();
     clear();
