@@ -51,6 +51,9 @@ public:
     }
 
     qint64 pid() const { return process_.processId(); }
+    // What the simulator wrote to its standard error since the last call (with -v, what it
+    // does with every request).
+    QByteArray readStandardError() { return process_.readAllStandardError(); }
     QString modbusPath() const { return modbus_; }
     QString infoPath() const { return info_; }
     QString error() const { return error_; }

@@ -1,13 +1,14 @@
-// The whole window on the real serial port against tarvik-sim on pseudo-terminals: the
-// simulator, a settings file that maps Comm1 and Comm2 to its terminals, and the window.
+// The whole window on the program's own port against tarvik-sim: the simulator, a settings
+// file that maps Comm1 and Comm2 to its terminals (Comm1 to its address when it serves over
+// TCP), and the window.
 #pragma once
 
 #include "form1.h"
 #include "messages.h"
 #include "modbuslink.h"
 #include "portresolver.h"
-#include "qtserialport.h"
 #include "simprocess.h"
+#include "switchingserialport.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -47,7 +48,7 @@ struct LiveWindow {
     QTemporaryDir dir;
     QString iniPath = dir.filePath(QStringLiteral("Tarvik.ini"));
     ModalMessages messages;
-    std::unique_ptr<QtSerialPort> port;
+    std::unique_ptr<SwitchingSerialPort> port;
     std::unique_ptr<TForm1> form;
     QStringList statusTexts;
 
@@ -59,17 +60,20 @@ struct LiveWindow {
     QString moreSettings;
 
     bool start(const QStringList& options) {
-        QStringList all = options + QStringList{"--link", modbusLink};
+        // A serial server over TCP (--tcp) has no terminal to link to: Comm1 is its address.
+        const bool tcp = options.contains(QStringLiteral("--tcp"));
+        QStringList all = options;
+        if (!tcp) all << "--link" << modbusLink;
         if (options.contains(QStringLiteral("--info"))) all << "--info-link" << infoLink;
         if (!sim.start(TARVIK_SIM_PATH, all)) return false;
         QFile ini(iniPath);
         if (!ini.open(QIODevice::WriteOnly)) return false;
         ini.write(QStringLiteral("[Соединение]\nПорт = 1\nСкорость = 9600\nПаритет = 0\n\n"
                                  "[Порты]\nComm1 = %1\nComm2 = %2\n\n%3")
-                      .arg(modbusLink, infoLink, moreSettings)
+                      .arg(tcp ? sim.modbusPath() : modbusLink, infoLink, moreSettings)
                       .toUtf8());
         ini.close();
-        port = std::make_unique<QtSerialPort>(
+        port = std::make_unique<SwitchingSerialPort>(
             [path = iniPath](int n) { return ResolvePortDevice(n, path); });
         form = std::make_unique<TForm1>(*port, messages, iniPath);
         QObject::connect(&form->link(), &ModbusLink::statusText,

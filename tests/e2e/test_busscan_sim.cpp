@@ -2,7 +2,7 @@
 // address that hears only 19200 baud is found; chosen, it is what the measurement page reads
 // from then on. A scan cancelled gives the line back at once.
 #include "busscanwindow.h"
-#include "simwindow.h"
+#include "livewindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,7 +17,7 @@ using namespace tarvik;
 namespace {
 
 // Opens the scan window from the measurement page with only `speeds` ticked.
-BusScanWindow* OpenScan(SimWindow& w, const QStringList& speeds) {
+BusScanWindow* OpenScan(LiveWindow& w, const QStringList& speeds) {
     w.find<QToolButton>("ButtonBusScan")->click();
     BusScanWindow* scan = w.form->busScanWindow();
     for (QCheckBox* box : scan->findChildren<QCheckBox*>())
@@ -36,7 +36,7 @@ private slots:
     void initTestCase() { QLocale::setDefault(QLocale::c()); }
 
     void findsChoosesAndReads() {
-        SimWindow w;
+        LiveWindow w;
         QVERIFY2(w.start({"--address", "3", "--line-speed", "19200", "--program-version", "23"}),
                  qPrintable(w.sim.error()));
         BusScanWindow* scan = OpenScan(w, {"19200"});
@@ -66,7 +66,7 @@ private slots:
     }
 
     void cancelGivesTheLineBackAtOnce() {
-        SimWindow w;
+        LiveWindow w;
         QVERIFY2(w.start({"--address", "200"}), qPrintable(w.sim.error()));
         BusScanWindow* scan = OpenScan(w, {"9600", "19200"});
         scan->findChild<QPushButton*>("ButtonScanStart")->click();

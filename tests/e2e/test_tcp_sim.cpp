@@ -2,7 +2,7 @@
 // polls through it; the server going away mid-poll is said once and stops the polling; when
 // it is back, the next read works.
 #include "measurepage.h"
-#include "simwindow.h"
+#include "livewindow.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -17,7 +17,7 @@ private slots:
     void initTestCase() { QLocale::setDefault(QLocale::c()); }
 
     void pollsOverTcpAndRecovers() {
-        SimWindow w;
+        LiveWindow w;
         QVERIFY2(w.start({"--tcp", "0"}), qPrintable(w.sim.error()));
         const QString server = w.sim.modbusPath();
         w.link().setDefaultReplyTimeout(1000);
@@ -58,7 +58,7 @@ private slots:
     // Nobody listens at the mapped address: the port message, and the status bar says the
     // connection was refused; nothing hangs.
     void refusedConnection() {
-        SimWindow w;
+        LiveWindow w;
         QVERIFY2(w.start({"--tcp", "0"}), qPrintable(w.sim.error()));
         const QString server = w.sim.modbusPath();
         w.sim.stop();

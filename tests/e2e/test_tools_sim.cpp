@@ -3,97 +3,35 @@
 // did to each reply; the information channel's packets come in runs while the page goes on
 // showing them.
 #include "csvrecording.h"
-#include "form1.h"
+#include "livewindow.h"
 #include "measurepage.h"
-#include "modbuslink.h"
-#include "portresolver.h"
-#include "qtserialport.h"
 #include "recordwindow.h"
 #include "trafficmonitor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <memory>
 
 using namespace tarvik;
 
 namespace {
 
-// tarvik-sim telling what it does (-v): "#N <- request" for every request it takes, with
-// "(reply dropped)" or, on the reply's line, "(CRC inverted)".
-struct VerboseSim {
-    QProcess process;
+// The window against tarvik-sim telling what it does (-v): "#N <- request" for every request
+// it takes, with "(reply dropped)" or, on the reply's line, "(CRC inverted)".
+struct ToolsWindow : LiveWindow {
     QByteArray log;
 
     bool start(const QStringList& options) {
-        process.setProgram(TARVIK_SIM_PATH);
-        process.setArguments(QStringList{"-v"} + options);
-        process.start();
-        QByteArray out;
-        while (!out.contains("modbus: ") || !out.endsWith('\n')) {
-            if (!process.waitForReadyRead(5000)) return false;
-            out += process.readAllStandardOutput();
-        }
-        return true;
+        return LiveWindow::start(QStringList{"-v"} + options);
     }
-    ~VerboseSim() {
-        process.terminate();
-        if (!process.waitForFinished(2000)) process.kill();
-        process.waitForFinished(2000);
-    }
-    void read() { log += process.readAllStandardError(); }
+    void readLog() { log += sim.readStandardError(); }
     int requests() const { return int(log.count(" <- ")); }
     int count(const char* tag) const { return int(log.count(tag)); }
-};
-
-struct LiveWindow {
-    VerboseSim sim;
-    QTemporaryDir dir;
-    QString iniPath = dir.filePath(QStringLiteral("Tarvik.ini"));
-    QString modbus = dir.filePath(QStringLiteral("modbus"));
-    QString info = dir.filePath(QStringLiteral("info"));
-    RecordingMessages messages;
-    std::unique_ptr<QtSerialPort> port;
-    std::unique_ptr<TForm1> form;
-
-    bool start(const QStringList& options) {
-        if (!sim.start(options + QStringList{"--link", modbus, "--info-link", info})) return false;
-        QFile ini(iniPath);
-        if (!ini.open(QIODevice::WriteOnly)) return false;
-        ini.write(QStringLiteral("[Соединение]\nПорт = 1\nСкорость = 9600\nПаритет = 0\n\n"
-                                 "[Порты]\nComm1 = %1\nComm2 = %2\n")
-                      .arg(modbus, info)
-                      .toUtf8());
-        ini.close();
-        port = std::make_unique<QtSerialPort>(
-            [path = iniPath](int n) { return ResolvePortDevice(n, path); });
-        form = std::make_unique<TForm1>(*port, messages, iniPath);
-        return true;
-    }
-    ~LiveWindow() {
-        form.reset();
-        port.reset();
-    }
-    template <typename T = QWidget> T* find(const char* name) const {
-        return form->findChild<T*>(QLatin1String(name));
-    }
-    template <typename F> bool waitFor(F done, int timeoutMs) {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < timeoutMs)
-            QTest::qWait(20);
-        return done();
-    }
     int rowsOf(TrafficRow::Type type, bool error) const {
         TrafficModel& m = form->trafficMonitor()->model();
         int n = 0;
@@ -124,7 +62,7 @@ private slots:
 
     void monitorAndFileMatchTheSimulator() {
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-        LiveWindow w;
+        ToolsWindow w;
         QVERIFY(w.start({"--drop-every", "9", "--corrupt-every", "7"}));
         // A missing reply costs a second instead of three.
         w.form->link().setDefaultReplyTimeout(1000);
@@ -148,14 +86,14 @@ private slots:
         const int sent = w.form->link().requestCount();
         QVERIFY(w.waitFor(
             [&] {
-                w.sim.read();
-                return w.sim.requests() >= sent;
+                w.readLog();
+                return w.requests() >= sent;
             },
             3000));
 
-        const int requests = w.sim.requests();
-        const int dropped = w.sim.count("(reply dropped)");
-        const int damaged = w.sim.count("(CRC inverted)");
+        const int requests = w.requests();
+        const int dropped = w.count("(reply dropped)");
+        const int damaged = w.count("(CRC inverted)");
         QCOMPARE(requests, sent);
         QVERIFY(dropped >= 3 && damaged >= 3);
 
@@ -186,7 +124,7 @@ private slots:
     }
 
     void channelPacketsInRuns() {
-        LiveWindow w;
+        ToolsWindow w;
         QVERIFY(w.start({"--info"}));
         w.form->sBitBtnMonitor->click();
         w.form->PageControl1->setCurrentIndex(TForm1::PageInfoChan);
