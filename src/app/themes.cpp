@@ -1,6 +1,7 @@
 // The theme table and the theme choice of the main window ("Скины").
 #include "themes.h"
 
+#include "backdropstyle.h"
 #include "form1.h"
 #include "messages.h"
 #include "settingsfile.h"
@@ -10,7 +11,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QStyle>
-#include <QStyleFactory>
+#include <QPointer>
 #include <array>
 
 namespace tarvik {
@@ -108,8 +109,12 @@ QString ApplyTheme(const QString& themeName) {
     qsizetype index = ThemeNames().indexOf(themeName);
     if (index < 0) index = ThemeNames().indexOf(DefaultThemeName);
     if (!app) return ThemeNames().at(index);
-    if (app->style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The program's own style, once; a style sheet set below wraps it and leaves it in place.
+    static QPointer<QStyle> programStyle;
+    if (!programStyle) {
+        programStyle = new BackdropStyle;
+        QApplication::setStyle(programStyle);
+    }
     const Theme& theme = Themes[size_t(index)];
     if (ThemeNames().at(index) == DefaultThemeName) {
         QApplication::setPalette(app->style()->standardPalette());

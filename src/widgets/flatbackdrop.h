@@ -53,10 +53,22 @@ private:
     bool due_ = true;     // the backdrop is to be taken (again) at the next paint
 };
 
+// What the style sees of a widget on a flat backdrop (see BackdropStyle).
+class FlatBackdropOwner {
+public:
+    // The colour the widget's paintEvent fills it with before anything else; invalid when it
+    // fills nothing.
+    virtual QColor backdropColour() const = 0;
+
+protected:
+    ~FlatBackdropOwner() = default;
+};
+
 // `Base` (a QLabel, a QLineEdit, ...) on a flat backdrop: looks and behaves as `Base`.
-template <class Base> class OnFlatBackdrop : public Base {
+template <class Base> class OnFlatBackdrop : public Base, public FlatBackdropOwner {
 public:
     using Base::Base;
+    QColor backdropColour() const override { return backdrop_.colour(); }
 
 protected:
     bool event(QEvent* e) override {

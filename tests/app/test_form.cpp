@@ -2,6 +2,7 @@
 // the themes and the end of the program while the link is busy.
 #include "appfixture.h"
 
+#include "backdropstyle.h"
 #include "flatbackdrop.h"
 #include "form2.h"
 #include "infochanpage.h"
@@ -232,7 +233,8 @@ private slots:
 
     // What changes at every poll (the lamp, the statistics, the 31 values) repaints itself alone,
     // painting the colour behind it itself, and the window looks exactly as if it let that
-    // colour show through, in every theme and after a switch of theme.
+    // colour show through, in every theme and after a switch of theme. The frames of the values
+    // and the statistics are then copies of one drawing each, and look the same as drawn anew.
     void pollingWidgetsRepaintAloneAndLookTheSame() {
         TForm1& form = f->start();
         form.show();
@@ -271,8 +273,12 @@ private slots:
             for (QWidget* w : changing)
                 QVERIFY2(w->testAttribute(Qt::WA_OpaquePaintEvent),
                          qPrintable(name + QLatin1Char(' ') + w->objectName()));
+            const long copiedBefore = BackdropStyle::copiedFrames();
             const QImage own = form.grab().toImage();
             QVERIFY2(own == through, qPrintable(name));
+            // The 31 value edits and the 5 statistics have two sizes of frame; a grab is drawn in
+            // a format of its own, so the first frame of each size is drawn anew.
+            QVERIFY2(BackdropStyle::copiedFrames() - copiedBefore >= 34, qPrintable(name));
         }
     }
 
