@@ -8,14 +8,12 @@
 #include <QStyleOptionFrame>
 #include <QWidget>
 #include <algorithm>
-#include <atomic>
 
 namespace tarvik {
 
 namespace {
 
-bool caching = true;
-std::atomic<long> copied{0};
+long copied = 0; // painting happens on the GUI thread only
 
 // Drawings kept at most: one per size, state and theme of the frames in sight is enough.
 constexpr std::size_t MaxKept = 16;
@@ -42,12 +40,8 @@ bool paletteColours(const QPalette& palette, std::vector<QRgb>& out) {
 
 BackdropStyle::BackdropStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
-void BackdropStyle::setCaching(bool on) {
-    caching = on;
-}
-
 long BackdropStyle::copiedFrames() {
-    return copied.load();
+    return copied;
 }
 
 void BackdropStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
@@ -65,7 +59,7 @@ void BackdropStyle::drawControl(ControlElement element, const QStyleOption* opti
 
 bool BackdropStyle::drawKept(int element, const QStyleOption* option, QPainter* painter,
                              const QWidget* widget) const {
-    if (!caching || !widget || !painter) return false;
+    if (!widget || !painter) return false;
     const auto* owner = dynamic_cast<const FlatBackdropOwner*>(widget);
     if (!owner) return false;
     // The widget has just filled itself with this colour: the frame is drawn on nothing else.

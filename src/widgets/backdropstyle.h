@@ -27,8 +27,6 @@ public:
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
 
-    // Off: every frame is drawn anew, as Fusion alone would (for comparing the two).
-    static void setCaching(bool on);
     // Frames drawn from a drawing kept from an earlier paint, so far (for the tests).
     static long copiedFrames();
 
