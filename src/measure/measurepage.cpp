@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <bit>
 
 namespace tarvik {
 
@@ -441,12 +442,20 @@ void MeasurePage::waitEnded() {
 void MeasurePage::ShowMeasurements(QByteArrayView block) {
     const auto& table = MeasuredValues();
     MeasuredSet set;
+    if (const QLocale locale; locale != formattedIn_) {
+        formattedIn_ = locale;
+        formatted_.fill({});
+    }
     for (std::size_t pair = 0; pair < table.size(); ++pair) {
         // Read and format one pair at a time, so a marker shows in its own edit only.
         const float value = decoder_.GetRegisterFloat(block, quint16(pair));
         set.values[pair] = value;
         set.noInfo[pair] = decoder_.NoInfo;
-        ShowValue(valueEdits_[pair], decoder_.FormatValue(table[pair].code, value));
+        Formatted& f = formatted_[pair];
+        const quint32 bits = std::bit_cast<quint32>(value);
+        if (f.text.isNull() || f.bits != bits || f.noInfo != decoder_.NoInfo)
+            f = {bits, decoder_.NoInfo, decoder_.FormatValue(table[pair].code, value)};
+        ShowValue(valueEdits_[pair], f.text);
     }
     emit measurementsShown(set);
 }

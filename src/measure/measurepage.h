@@ -9,6 +9,7 @@
 #include "timer.h"
 
 #include <QByteArrayView>
+#include <QLocale>
 #include <QPointer>
 #include <QWidget>
 #include <array>
@@ -98,6 +99,15 @@ private:
     QLabel* staticTextTimeMeasure_ = nullptr;
     QLabel* staticTextMax_ = nullptr;
     std::array<QLineEdit*, 31> valueEdits_{};
+    // The text each value was last formatted to, and what it was formatted from: at every poll
+    // most values come back bit for bit as they were, and need no formatting again.
+    struct Formatted {
+        quint32 bits = 0;
+        bool noInfo = false;
+        QString text; // null: nothing formatted yet
+    };
+    std::array<Formatted, 31> formatted_{};
+    QLocale formattedIn_; // the locale those texts were formatted in
 };
 
 } // namespace tarvik

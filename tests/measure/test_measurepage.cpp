@@ -161,6 +161,37 @@ private slots:
         QCOMPARE(b.text("EditIo"), NoInfoText);
     }
 
+    // A value that comes back bit for bit as it was is not formatted again; whatever else
+    // decides its text still shows: a pair missing before, the locale, blanked edits.
+    void repeatedValuesShowWhatDecidesTheirText() {
+        Bench b;
+        InquiryRecord r;
+        r.Address = 1;
+        r.RegisterCount = 62;
+        r.ExpectedLength = 13;
+        b.link.SendInquiry(r); // two pairs: the missing ones read as 0 with no information
+        b.port.feed(Read03Reply(1, Hex("43 5C 80 00 3F 00 00 00")));
+        QCOMPARE(b.text("EditUc"), NoInfoText);
+
+        const auto read = [&b](const QByteArray& reply) {
+            b.start()->click();
+            b.port.feed(reply);
+        };
+        read(Read03Reply(1, Data(Hex("00 00 00 00"))));
+        QCOMPARE(b.text("EditUc"), "0.000");
+        read(Reply220());
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        read(Reply220());
+        QCOMPARE(b.text("EditUa"), "220,500");
+        QCOMPARE(b.text("EditIa"), "220,5000");
+
+        b.start()->click(); // no reply: every value is blanked
+        b.link.TimerWaitAnsw().fire();
+        QVERIFY(b.text("EditUa").isEmpty());
+        read(Reply220());
+        QCOMPARE(b.text("EditUa"), "220,500");
+    }
+
     // No reply: the button comes back, the lamp turns red, all values go blank (the
     // zero-sequence ones too: left standing they would look current).
     void timeOut() {
