@@ -1,10 +1,14 @@
 #include "services.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tarvik::sim {
 
 namespace {
+
+// Less than the 4 KB a terminal holds before it stops taking bytes in.
+constexpr int UnreadLimit = 3000;
 
 QString hex(const QByteArray& bytes) {
     return QString::fromLatin1(bytes.toHex(' ').toUpper());
@@ -94,8 +98,12 @@ void InfoService::toggle() {
 void InfoService::next(bool follow) {
     if (!on_ || device_.secondPortModbus() || !line_.idle()) return;
     // Nobody reading: throw away what piled up, so a program that opens the line later
-    // gets the current packets, not old ones.
-    if (line_.unreadBytes() > 4 * InfoPacketLength) line_.dropUnread();
+    // gets the current packets, not old ones. A reader that is merely late (a busy moment,
+    // a quarter of a second) loses nothing, as a serial port's input buffer would hold it; at
+    // any speed at least four packets, and never more than the terminal itself holds.
+    const int quarterSecond = options_.infoBaud / 10 / 4;
+    const int piledUp = std::clamp(quarterSecond, 4 * InfoPacketLength, UnreadLimit);
+    if (line_.unreadBytes() > piledUp) line_.dropUnread();
     const int pause = stream_.pauseAfterLastPacket();
     const InfoPacketSettings settings =
         device_.streamSettings(options_.packet, options_.voltageLimit, options_.currentLimit);

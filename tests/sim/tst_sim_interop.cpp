@@ -4,18 +4,21 @@
 #include "measurements.h"
 #include "simcrc.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 using namespace tarvik::sim;
@@ -193,6 +196,7 @@ private slots:
     void infoStreamAgreesWithModbus();
     void indicatorSharesTheModbusLine();
     void signalStopsAndRestartsTheStream();
+    void lateReaderLosesNothing();
     void secondInterfaceSwitchesToModbus();
     void linksFollowTheTerminals();
 };
@@ -368,6 +372,30 @@ void TestSimInterop::signalStopsAndRestartsTheStream() {
     QVERIFY(goesQuiet(fd, 500, 5000));
     sim.signal(SIGUSR1);
     QCOMPARE(readPacket(fd, 3000).size(), InfoPacketLength);
+}
+
+// A reader that is late for a moment finds every byte of the stream waiting for it, as a serial
+// port's input buffer would keep them; one that does not read at all does not find the terminal
+// stuffed with old packets. At 115200 baud a tenth of a second is eight packets.
+void TestSimInterop::lateReaderLosesNothing() {
+    Sim sim({"--info", "--info-baud", "115200"});
+    QVERIFY(sim.waitForPaths(true));
+    const int fd = ::open(qPrintable(sim.info), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    QCOMPARE(readPacket(fd, 3000).size(), InfoPacketLength);
+
+    // Not reading from here on: what waits in the terminal grows, then is thrown away.
+    int most = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1500) {
+        int waiting = 0;
+        if (::ioctl(fd, FIONREAD, &waiting) == 0) most = std::max(most, waiting);
+        QTest::qSleep(5);
+    }
+    QVERIFY2(most > 8 * InfoPacketLength, qPrintable(QString::number(most)));
+    QVERIFY2(most < 4000, qPrintable(QString::number(most)));
 }
 
 void TestSimInterop::secondInterfaceSwitchesToModbus() {
