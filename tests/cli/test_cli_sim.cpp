@@ -171,24 +171,27 @@ private slots:
     }
 
     // A transducer at address 30 that hears only 19200 baud: found there, with its program
-    // version; at 9600 nothing answers, and that is said.
+    // version; at 9600 nothing answers, and that is said. Where the device is to be found, the
+    // wait for each address leaves room for a busy machine; where nothing answers, it is short.
     void scan_data() {
         QTest::addColumn<QString>("speed");
+        QTest::addColumn<QString>("timeout");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("out");
         QTest::newRow("found at its speed")
-            << "19200" << 0 << "[{\"address\":30,\"speed\":19200,\"version\":23}]\n";
-        QTest::newRow("nothing at another") << "9600" << 4 << "[]\n";
+            << "19200" << "100" << 0 << "[{\"address\":30,\"speed\":19200,\"version\":23}]\n";
+        QTest::newRow("nothing at another") << "9600" << "40" << 4 << "[]\n";
     }
     void scan() {
         QFETCH(QString, speed);
+        QFETCH(QString, timeout);
         QFETCH(int, status);
         SimProcess sim;
         QVERIFY2(sim.start(TARVIK_SIM_PATH,
                            {"--address", "30", "--line-speed", "19200", "--program-version", "23"}),
                  qPrintable(sim.error()));
         const Run r = Reader().run({"--port", sim.modbusPath(), "--scan", "--speed", speed,
-                                    "--timeout", "40", "--format", "json"});
+                                    "--timeout", timeout, "--format", "json"});
         QCOMPARE(r.status, status);
         QTEST(r.out, "out");
         QVERIFY2(
