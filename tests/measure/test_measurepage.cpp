@@ -63,6 +63,16 @@ struct Bench {
             names << QLatin1String(v.edit);
         return names;
     }
+    // The measurement request with a wait that two pairs complete, answered with `pairs`: a
+    // reply whose byte count announces fewer pairs than the page shows.
+    void readShortBlock(const QByteArray& pairs) {
+        InquiryRecord r;
+        r.Address = 1;
+        r.RegisterCount = 62;
+        r.ExpectedLength = 13;
+        link.SendInquiry(r);
+        port.feed(Read03Reply(1, pairs));
+    }
     void startPolling(const QString& period) {
         get<QLineEdit>("EditAuto")->setText(period);
         autoBox()->setChecked(true);
@@ -149,12 +159,7 @@ private slots:
     // no information, nothing is read beyond the reply.
     void shortBlockShowsNoInformation() {
         Bench b;
-        InquiryRecord r; // the measurement request, with a wait that two pairs complete
-        r.Address = 1;
-        r.RegisterCount = 62;
-        r.ExpectedLength = 13;
-        b.link.SendInquiry(r);
-        b.port.feed(Read03Reply(1, Hex("43 5C 80 00 3F 00 00 00")));
+        b.readShortBlock(Hex("43 5C 80 00 3F 00 00 00"));
         QCOMPARE(b.text("EditUa"), "220.500");
         QCOMPARE(b.text("EditUb"), "0.500");
         QCOMPARE(b.text("EditUc"), NoInfoText);
@@ -165,12 +170,7 @@ private slots:
     // decides its text still shows: a pair missing before, the locale, blanked edits.
     void repeatedValuesShowWhatDecidesTheirText() {
         Bench b;
-        InquiryRecord r;
-        r.Address = 1;
-        r.RegisterCount = 62;
-        r.ExpectedLength = 13;
-        b.link.SendInquiry(r); // two pairs: the missing ones read as 0 with no information
-        b.port.feed(Read03Reply(1, Hex("43 5C 80 00 3F 00 00 00")));
+        b.readShortBlock(Hex("43 5C 80 00 3F 00 00 00")); // the missing pairs read as 0
         QCOMPARE(b.text("EditUc"), NoInfoText);
 
         const auto read = [&b](const QByteArray& reply) {

@@ -121,6 +121,18 @@ bool readBlock(const QString& path, int address, Measurements& m, QString& outpu
     return true;
 }
 
+// The information channel opened for reading; closed when it goes out of scope.
+struct StreamReader {
+    explicit StreamReader(const QString& path)
+        : fd(::open(qPrintable(path), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {}
+    ~StreamReader() {
+        if (fd >= 0) ::close(fd);
+    }
+    StreamReader(const StreamReader&) = delete;
+    StreamReader& operator=(const StreamReader&) = delete;
+    const int fd;
+};
+
 // Waits for a packet with a good CRC on the information channel; empty after `ms` without one.
 QByteArray readPacket(int fd, int ms) {
     QByteArray buffer;
@@ -311,9 +323,9 @@ void TestSimInterop::mbpollReadsAndWritesSettings() {
 void TestSimInterop::infoStreamAgreesWithModbus() {
     Sim sim({"--no-drift", "--address", "3", "--info", "--info-voltage-limit", "120"});
     QVERIFY(sim.waitForPaths(true));
-    const int fd = ::open(qPrintable(sim.info), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const StreamReader reader(sim.info);
+    const int fd = reader.fd;
     QVERIFY(fd >= 0);
-    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
 
     const QByteArray packet = readPacket(fd, 3000);
     QCOMPARE(packet.size(), InfoPacketLength);
@@ -362,9 +374,9 @@ void TestSimInterop::indicatorSharesTheModbusLine() {
 void TestSimInterop::signalStopsAndRestartsTheStream() {
     Sim sim({"--info"});
     QVERIFY(sim.waitForPaths(true));
-    const int fd = ::open(qPrintable(sim.info), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const StreamReader reader(sim.info);
+    const int fd = reader.fd;
     QVERIFY(fd >= 0);
-    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
 
     QCOMPARE(readPacket(fd, 3000).size(), InfoPacketLength);
     sim.signal(SIGUSR1);
@@ -380,9 +392,9 @@ void TestSimInterop::signalStopsAndRestartsTheStream() {
 void TestSimInterop::lateReaderLosesNothing() {
     Sim sim({"--info", "--info-baud", "115200"});
     QVERIFY(sim.waitForPaths(true));
-    const int fd = ::open(qPrintable(sim.info), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const StreamReader reader(sim.info);
+    const int fd = reader.fd;
     QVERIFY(fd >= 0);
-    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
     QCOMPARE(readPacket(fd, 3000).size(), InfoPacketLength);
 
     // Not reading from here on: what waits in the terminal grows, then is thrown away.
@@ -401,9 +413,9 @@ void TestSimInterop::lateReaderLosesNothing() {
 void TestSimInterop::secondInterfaceSwitchesToModbus() {
     Sim sim({"--info", "--address", "4"});
     QVERIFY(sim.waitForPaths(true));
-    const int fd = ::open(qPrintable(sim.info), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const StreamReader reader(sim.info);
+    const int fd = reader.fd;
     QVERIFY(fd >= 0);
-    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
     QCOMPARE(readPacket(fd, 3000).size(), InfoPacketLength);
 
     // Rs485_2 set to "Modbus": the stream stops and the interface answers Modbus.
