@@ -251,20 +251,27 @@ int Runner::run() {
         simVsLink.push_back(simCpuPerPoll(l) / cpuPerPoll(l));
     }
 
-    // Start to the window shown, and the memory then: the program's window, then a bare
-    // window of the same size, in turns.
-    std::vector<double> startTime, memory;
+    // Start to the window shown, and the memory then: the program's window, a bare window of
+    // the same size and a plain Qt page of 31 values in it, in turns.
+    std::vector<double> startTime, memory, plainStartTime, plainMemory;
     for (int i = 0; i < startups; ++i) {
         double t0 = benchclock::wallSeconds();
         const Piece form = worker({"startup-form", ini}, true, "startup of the window");
         const double formTime = form.values.value("shown") - t0;
+        const QStringList size = {QString::number(form.values.value("width", 846)),
+                                  QString::number(form.values.value("height", 575))};
         t0 = benchclock::wallSeconds();
-        const Piece bare = worker({"startup-bare", QString::number(form.values.value("width", 846)),
-                                   QString::number(form.values.value("height", 575))},
-                                  true, "startup of a bare window");
+        const Piece bare =
+            worker(QStringList{"startup-bare"} + size, true, "startup of a bare window");
         const double bareTime = bare.values.value("shown") - t0;
+        t0 = benchclock::wallSeconds();
+        const Piece plain = worker(QStringList{"startup-plain-page"} + size, true,
+                                   "startup of a plain page of 31 values");
+        const double plainTime = plain.values.value("shown") - t0;
         startTime.push_back(formTime / bareTime);
         memory.push_back(form.values.value("rss") / bare.values.value("rss"));
+        plainStartTime.push_back(plainTime / bareTime);
+        plainMemory.push_back(plain.values.value("rss") / bare.values.value("rss"));
     }
 
     // The simulator's pace on its own: the information stream at the Modbus line's speed,
@@ -311,6 +318,10 @@ int Runner::run() {
                median(driftCpu), 2.0),
         atMost("start to window shown ÷ bare Qt window of the same size", median(startTime), 1.2),
         atMost("resident memory ÷ bare Qt window of the same size", median(memory), 1.2),
+        reference("plain Qt page of 31 captioned values, start ÷ bare window",
+                  median(plainStartTime)),
+        reference("plain Qt page of 31 captioned values, memory ÷ bare window",
+                  median(plainMemory)),
         reference("information channel: packets shown ÷ good packets received", shownShare),
         reference("information channel: packets received ÷ packets the line carried",
                   receivedShare),
