@@ -80,10 +80,18 @@ void ModbusService::answer(const std::vector<Exchange>& exchanges) {
 
 InfoService::InfoService(const SimOptions& options, PtyLine& line, Transducer& device)
     : options_(options), line_(line), stream_(options.stream), device_(device) {
-    // Queued: the next packet is sent from the event loop, never from inside the line's
-    // own write.
-    QObject::connect(
-        &line_, &PtyLine::drained, &line_, [this] { next(true); }, Qt::QueuedConnection);
+    // The next packet is sent from the event loop, never from inside the line's own write.
+    QObject::connect(&line_, &PtyLine::drained, &line_, [this] {
+        if (followPending_) return;
+        followPending_ = true;
+        QMetaObject::invokeMethod(
+            &line_,
+            [this] {
+                followPending_ = false;
+                next(true);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void InfoService::toggle() {
@@ -97,6 +105,11 @@ void InfoService::toggle() {
 
 void InfoService::next(bool follow) {
     if (!on_ || device_.secondPortModbus() || !line_.idle()) return;
+    // The packet before has just left and its follower is on its way. A call from the
+    // once-a-second timer that comes in between (after a stall of the program both are due in
+    // the same pass) leaves it to the follower: started now, the packet would drop the stream
+    // behind its place on the line's clock instead of catching up.
+    if (!follow && followPending_) return;
     // Nobody reading: throw away what piled up, so a program that opens the line later
     // gets the current packets, not old ones. A reader that is merely late (a busy moment,
     // a quarter of a second) loses nothing, as a serial port's input buffer would hold it; at

@@ -53,6 +53,7 @@ private:
     InfoStream stream_;
     Transducer& device_;
     bool on_ = true;
+    bool followPending_ = false; // the line has drained; next(true) is queued
 };
 
 } // namespace tarvik::sim
