@@ -54,9 +54,12 @@ void TestSimLine::streamKeepsItsPlaceAfterAStall() {
     InfoService info(options, line, sim.device);
     QElapsedTimer clock;
     clock.start();
+    const auto due = [&] { return double(clock.nsecsElapsed()) / 1e6 * bytesPerMs; };
     info.next();
     runFor(50);
-    QThread::msleep(200); // the simulator held up, less than the quarter second it keeps
+    // The simulator held up: 1,728 bytes fall due meanwhile, well under the quarter second of
+    // stream (2,880 bytes) it keeps for a late reader, so a busy machine adds no loss of its own.
+    QThread::msleep(150);
     // When it runs again, the once-a-second call comes right after the first packet to leave.
     bool called = false;
     QObject::connect(&line, &Line::drained, &line, [&] {
@@ -65,17 +68,24 @@ void TestSimLine::streamKeepsItsPlaceAfterAStall() {
         info.next();
     });
     runFor(200);
-    readAll();
-    const double due = double(clock.nsecsElapsed()) / 1e6 * bytesPerMs;
+    // Where the stream should stand now; what has fallen due by then arrives within a piece
+    // (4 ms), unless the machine holds the test up: give it a little time.
+    const double target = due();
+    QElapsedTimer settle;
+    settle.start();
+    while (double(received) < target && settle.elapsed() < 30) {
+        QTest::qWait(1);
+        readAll();
+    }
     ::close(fd);
 
     QVERIFY(called);
-    // A paced line hands its bytes over every 4 ms (46 bytes); the stall lost would be 2,304.
-    // The rest of the margin is for a busy machine holding the test up at the end.
-    QVERIFY2(std::abs(double(received) - due) < 500,
+    // Behind by the stall, the stream would be 1,728 bytes short, and at most 346 more arrive
+    // while settling.
+    QVERIFY2(std::abs(double(received) - target) < 800,
              qPrintable(QStringLiteral("received %1 bytes, the line carried %2")
                             .arg(received)
-                            .arg(qRound(due))));
+                            .arg(qRound(target))));
 }
 
 QTEST_GUILESS_MAIN(TestSimLine)
