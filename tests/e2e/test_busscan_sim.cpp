@@ -16,14 +16,16 @@ using namespace tarvik;
 
 namespace {
 
-// Opens the scan window from the measurement page with only `speeds` ticked.
-BusScanWindow* OpenScan(LiveWindow& w, const QStringList& speeds) {
+// Opens the scan window from the measurement page with only `speeds` ticked, waiting
+// `replyTimeoutMs` an address. A pseudo-terminal answers at once: a short wait keeps the test
+// short, but a scan that must find the device waits longer, so that a busy machine holding
+// the simulator up for a moment does not make it miss the reply.
+BusScanWindow* OpenScan(LiveWindow& w, const QStringList& speeds, int replyTimeoutMs) {
     w.find<QToolButton>("ButtonBusScan")->click();
     BusScanWindow* scan = w.form->busScanWindow();
     for (QCheckBox* box : scan->findChildren<QCheckBox*>())
         box->setChecked(speeds.contains(box->text()));
-    // A pseudo-terminal answers at once: a short wait keeps the test short.
-    scan->scan().setReplyTimeout(40);
+    scan->scan().setReplyTimeout(replyTimeoutMs);
     return scan;
 }
 
@@ -39,7 +41,7 @@ private slots:
         LiveWindow w;
         QVERIFY2(w.start({"--address", "3", "--line-speed", "19200", "--program-version", "23"}),
                  qPrintable(w.sim.error()));
-        BusScanWindow* scan = OpenScan(w, {"19200"});
+        BusScanWindow* scan = OpenScan(w, {"19200"}, 100);
         scan->findChild<QPushButton*>("ButtonScanStart")->click();
         QVERIFY(w.waitFor([&] { return !scan->scan().running(); }, 60000));
 
@@ -68,7 +70,7 @@ private slots:
     void cancelGivesTheLineBackAtOnce() {
         LiveWindow w;
         QVERIFY2(w.start({"--address", "200"}), qPrintable(w.sim.error()));
-        BusScanWindow* scan = OpenScan(w, {"9600", "19200"});
+        BusScanWindow* scan = OpenScan(w, {"9600", "19200"}, 40);
         scan->findChild<QPushButton*>("ButtonScanStart")->click();
         auto* progress = scan->findChild<QProgressBar*>("ProgressBarScan");
         QVERIFY(w.waitFor([&] { return progress->value() >= 5; }, 10000));
