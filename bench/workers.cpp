@@ -189,29 +189,22 @@ int startupForm(int& argc, char** argv, const QString& iniPath) {
     return QApplication::exec();
 }
 
-int startupBare(int& argc, char** argv, int width, int height) {
+// A bare window of the program's size; with `page`, showing what the measurement page shows at
+// its simplest: 31 captioned values in a grid, with nothing of the program's. What the page
+// costs over the bare window is the least any window that shows such a page can cost.
+int startupPlain(int& argc, char** argv, int width, int height, bool page) {
     QApplication app(argc, argv);
     QWidget window;
     window.resize(width, height);
-    FirstPaint paint(&window);
-    window.show();
-    return QApplication::exec();
-}
-
-// A plain Qt window of the same size showing what the measurement page shows at its simplest:
-// 31 captioned values in a grid, with nothing of the program's. What it costs over a bare
-// window is the least any window that shows such a page can cost.
-int startupPlainPage(int& argc, char** argv, int width, int height) {
-    QApplication app(argc, argv);
-    QWidget window;
-    window.resize(width, height);
-    auto* grid = new QGridLayout(&window);
-    for (int i = 0; i < 31; ++i) {
-        const int column = i / 11 * 2, row = i % 11;
-        grid->addWidget(new QLabel(QStringLiteral("Величина %1").arg(i + 1)), row, column);
-        auto* value = new QLineEdit(QStringLiteral("%1.000").arg(220 + i));
-        value->setReadOnly(true);
-        grid->addWidget(value, row, column + 1);
+    if (page) {
+        auto* grid = new QGridLayout(&window);
+        for (int i = 0; i < 31; ++i) {
+            const int column = i / 11 * 2, row = i % 11;
+            grid->addWidget(new QLabel(QStringLiteral("Величина %1").arg(i + 1)), row, column);
+            auto* value = new QLineEdit(QStringLiteral("%1.000").arg(220 + i));
+            value->setReadOnly(true);
+            grid->addWidget(value, row, column + 1);
+        }
     }
     FirstPaint paint(&window);
     window.show();
@@ -269,9 +262,9 @@ int runWorker(int& argc, char** argv) {
     if (mode == "window")
         return windowWorker(argc, argv, arg(1), arg(2).toDouble(), arg(3).toLong());
     if (mode == "startup-form") return startupForm(argc, argv, arg(1));
-    if (mode == "startup-bare") return startupBare(argc, argv, arg(1).toInt(), arg(2).toInt());
-    if (mode == "startup-plain-page")
-        return startupPlainPage(argc, argv, arg(1).toInt(), arg(2).toInt());
+    if (mode == "startup-bare" || mode == "startup-plain-page")
+        return startupPlain(argc, argv, arg(1).toInt(), arg(2).toInt(),
+                            mode == "startup-plain-page");
     if (mode == "infochan") return infochanWorker(argc, argv, arg(1), arg(2).toDouble());
     std::fprintf(stderr, "unknown worker %s\n", qPrintable(mode));
     return 2;

@@ -3,6 +3,7 @@
 #include "infopacket.h"
 #include "measurements.h"
 #include "simcrc.h"
+#include "streamreader.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -22,6 +23,7 @@
 #include <unistd.h>
 
 using namespace tarvik::sim;
+using tarvik::sim::test::StreamReader;
 
 namespace {
 
@@ -120,18 +122,6 @@ bool readBlock(const QString& path, int address, Measurements& m, QString& outpu
         m[k] = static_cast<float>(v.value(1 + 2 * k));
     return true;
 }
-
-// The information channel opened for reading; closed when it goes out of scope.
-struct StreamReader {
-    explicit StreamReader(const QString& path)
-        : fd(::open(qPrintable(path), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {}
-    ~StreamReader() {
-        if (fd >= 0) ::close(fd);
-    }
-    StreamReader(const StreamReader&) = delete;
-    StreamReader& operator=(const StreamReader&) = delete;
-    const int fd;
-};
 
 // Waits for a packet with a good CRC on the information channel; empty after `ms` without one.
 QByteArray readPacket(int fd, int ms) {

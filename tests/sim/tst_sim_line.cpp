@@ -3,12 +3,12 @@
 #include "ptyline.h"
 #include "services.h"
 #include "simdevice.h"
+#include "streamreader.h"
 
 #include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
 #include <cmath>
-#include <fcntl.h>
 #include <unistd.h>
 
 using namespace tarvik::sim;
@@ -33,7 +33,8 @@ void TestSimLine::streamKeepsItsPlaceAfterAStall() {
     PtyLine line(options.infoBaud);
     QString error;
     QVERIFY2(line.open(&error), qPrintable(error));
-    const int fd = ::open(line.path().toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    const test::StreamReader reader(line.path());
+    const int fd = reader.fd;
     QVERIFY(fd >= 0);
 
     qint64 received = 0;
@@ -54,7 +55,6 @@ void TestSimLine::streamKeepsItsPlaceAfterAStall() {
     InfoService info(options, line, sim.device);
     QElapsedTimer clock;
     clock.start();
-    const auto due = [&] { return double(clock.nsecsElapsed()) / 1e6 * bytesPerMs; };
     info.next();
     runFor(50);
     // The simulator held up: 1,728 bytes fall due meanwhile, well under the quarter second of
@@ -70,14 +70,13 @@ void TestSimLine::streamKeepsItsPlaceAfterAStall() {
     runFor(200);
     // Where the stream should stand now; what has fallen due by then arrives within a piece
     // (4 ms), unless the machine holds the test up: give it a little time.
-    const double target = due();
+    const double target = double(clock.nsecsElapsed()) / 1e6 * bytesPerMs;
     QElapsedTimer settle;
     settle.start();
     while (double(received) < target && settle.elapsed() < 30) {
         QTest::qWait(1);
         readAll();
     }
-    ::close(fd);
 
     QVERIFY(called);
     // Behind by the stall, the stream would be 1,728 bytes short, and at most 346 more arrive
