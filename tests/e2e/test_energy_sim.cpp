@@ -82,9 +82,11 @@ private slots:
         const QDateTime device = Parse(w.label("sLabelTimeRW"), "dd.MM.yyyy hh:mm:ss");
         QVERIFY2(device.isValid(), qPrintable(w.label("sLabelTimeRW")));
         QVERIFY(qAbs(device.secsTo(QDateTime::currentDateTime()) + 135) <= 2);
-        QVERIFY2(
-            QStringList({"00:02:14", "00:02:15", "00:02:16"}).contains(w.label("sLabelDifTime")),
-            qPrintable(w.label("sLabelDifTime")));
+        // The device counts whole seconds, and the difference is taken when the reply is shown:
+        // a reply in the last part of a second on a busy machine shows a second less.
+        QVERIFY2(QStringList({"00:02:13", "00:02:14", "00:02:15", "00:02:16"})
+                     .contains(w.label("sLabelDifTime")),
+                 qPrintable(w.label("sLabelDifTime")));
         QCOMPARE(w.find<QSpinBox>("sSpinEditHour")->value(), device.time().hour());
 
         w.find<QCalendarWidget>("sMonthCalendar")->setSelectedDate(QDate(2016, 10, 5));
