@@ -1,12 +1,14 @@
 #include "timer.h"
 
+#include <algorithm>
+
 namespace tarvik {
 
 Timer::Timer(QObject* parent, int interval, bool enabled)
     : QObject(parent), interval_(interval), enabled_(enabled) {
     // Coarse timers may fire up to 5 % early: a 3 s reply time-out would end at 2.85 s.
     timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, &Timer::timeout);
+    connect(&timer_, &QTimer::timeout, this, &Timer::tick);
     apply();
 }
 
@@ -22,7 +24,22 @@ void Timer::setInterval(int ms) {
     apply();
 }
 
+void Timer::resumeAfter(int ms) {
+    if (!enabled_ || interval_ <= 0) return apply();
+    restOfPeriod_ = true;
+    timer_.start(std::max(ms, 0));
+}
+
+void Timer::tick() {
+    if (restOfPeriod_) {
+        restOfPeriod_ = false;
+        timer_.start(interval_);
+    }
+    emit timeout();
+}
+
 void Timer::apply() {
+    restOfPeriod_ = false;
     if (enabled_ && interval_ > 0)
         timer_.start(interval_);
     else

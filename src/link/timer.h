@@ -24,6 +24,9 @@ public:
     void hold() { timer_.stop(); }
     // Ticks again, the next tick a whole period from now, when enabled.
     void resume() { apply(); }
+    // Ticks again, the next tick in `ms` (the rest of a period that was held), then a whole
+    // period apart, when enabled.
+    void resumeAfter(int ms);
     // Runs the tick as if the period had elapsed; tests use it instead of waiting.
     void fire() { emit timeout(); }
 
@@ -32,10 +35,12 @@ signals:
 
 private:
     void apply();
+    void tick();
 
     QTimer timer_;
     int interval_;
     bool enabled_;
+    bool restOfPeriod_ = false; // the running wait is the rest of a held period
 };
 
 } // namespace tarvik

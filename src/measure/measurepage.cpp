@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <bit>
+#include <utility>
 
 namespace tarvik {
 
@@ -163,8 +164,7 @@ void MeasurePage::connectLink() {
     // wait before the next request goes out, and so that it comes before the repaint the reply
     // asked for (a repaint waits behind posted calls): one repaint shows the reply and the
     // request.
-    connect(&link_, &ModbusLink::replyHandled, this, &MeasurePage::waitEnded,
-            Qt::QueuedConnection);
+    connect(&link_, &ModbusLink::replyHandled, this, &MeasurePage::waitEnded, Qt::QueuedConnection);
     connect(&link_, &ModbusLink::replyTimedOut, this, &MeasurePage::waitEnded,
             Qt::QueuedConnection);
     connect(&link_, &ModbusLink::deviceException, this, &MeasurePage::waitEnded,
@@ -180,8 +180,10 @@ void MeasurePage::connectLink() {
             counterText(c)->clear();
     });
     connect(&link_, &ModbusLink::responseTime, this, [this](int s, int ms, bool newMaximum) {
-        staticTextTimeMeasure_->setText(QString::asprintf("%dc %dmc", s, ms));
-        if (newMaximum) staticTextMax_->setText(QString::asprintf("%dmc", ms));
+        // At every reply: built directly, not through a format string.
+        staticTextTimeMeasure_->setText(QString::number(s) + QLatin1String("c ") +
+                                        QString::number(ms) + QLatin1String("mc"));
+        if (newMaximum) staticTextMax_->setText(QString::number(ms) + QLatin1String("mc"));
     });
 }
 
@@ -361,6 +363,8 @@ void MeasurePage::BitBtnStartClick() {
         bitBtnStart_->setText(CaptionRead);
         timerAuto_.setEnabled(false);
         tickMissed_ = false;
+        heldFromSend_ = false;
+        lastExchangeMs_ = 0;
         checkBoxAuto_->setEnabled(true);
         emit exitButtonEnabled(true);
         edit1_->setEnabled(true);
@@ -398,6 +402,7 @@ void MeasurePage::AutoPollingStep() {
     // Only the polling of this page is re-armed; a request of another page sent while the box
     // is merely ticked leaves the page idle.
     if (!pollingRuns()) return;
+    sentAt_.start();
     edit1_->setEnabled(false);
     if (const auto value = StrToInt(editAuto_->text())) {
         int period = quint16(*value); // the low 16 bits: 70000 gives 4464
@@ -428,9 +433,26 @@ void MeasurePage::TimerAutoTimer() {
     // Every tick asks for the measurements, whatever another page left in PendingInquiry.
     link_.pendingInquiry() = measurementRequest_;
     link_.SendInquiry(link_.pendingInquiry());
+    // A period shorter than the last exchange: the next tick would only find the link waiting,
+    // and waking for it costs as much as a poll's own work. The timer holds from now, and the
+    // end of the wait does what that tick would have done.
+    if (link_.awaitingReply() && timerAuto_.ticking() && timerAuto_.interval() < lastExchangeMs_) {
+        heldFromSend_ = true;
+        tickDue_ = QDeadlineTimer(timerAuto_.interval(), Qt::PreciseTimer);
+        timerAuto_.hold();
+    }
 }
 
 void MeasurePage::waitEnded() {
+    if (pollingRuns() && sentAt_.isValid()) lastExchangeMs_ = sentAt_.elapsed();
+    if (std::exchange(heldFromSend_, false) && !tickMissed_) {
+        if (!tickDue_.hasExpired()) {
+            // A reply quicker than the period: the tick comes when it was due.
+            timerAuto_.resumeAfter(int((tickDue_.remainingTimeNSecs() + 500'000) / 1'000'000));
+            return;
+        }
+        tickMissed_ = true; // it fell due during the wait
+    }
     if (!tickMissed_) return;
     tickMissed_ = false;
     timerAuto_.resume(); // nothing when polling has stopped meanwhile

@@ -9,6 +9,8 @@
 #include "timer.h"
 
 #include <QByteArrayView>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QPointer>
 #include <QWidget>
@@ -87,6 +89,13 @@ private:
     Timer timerAuto_;
     InquiryRecord measurementRequest_;
     bool tickMissed_ = false; // a tick found the link waiting; TimerAuto holds meanwhile
+    // A period shorter than the last exchange: TimerAuto is held from the send, because its
+    // next tick would only find the link waiting; the end of the wait sends at once when that
+    // tick has fallen due, or leaves the rest of the period to run.
+    bool heldFromSend_ = false;
+    QDeadlineTimer tickDue_;    // when the held tick would have come
+    QElapsedTimer sentAt_;      // when the polling's last request went out
+    qint64 lastExchangeMs_ = 0; // from that request to the end of its wait
 
     QLineEdit* edit1_ = nullptr;
     QLineEdit* editAuto_ = nullptr;

@@ -8,6 +8,8 @@
 #include "modbuslink.h"
 
 #include <QCheckBox>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -129,6 +131,8 @@ private slots:
         QFETCH(QString, amperes);
         QLocale::setDefault(locale);
         Bench b;
+        QDateTime now = QDateTime::currentDateTime();
+        b.link.setClock([&now] { return now; });
 
         b.start()->click();
         QCOMPARE(b.port.written, QList<QByteArray>{ReadFrame});
@@ -136,12 +140,14 @@ private slots:
         QVERIFY(b.lamp()->lit());
         QCOMPARE(b.get<QLabel>("StaticTextAllEnquiry")->text(), "1");
 
+        now = now.addMSecs(1047);
         b.port.feed(Reply220());
         QVERIFY(b.start()->isEnabled());
         QVERIFY(!b.lamp()->lit());
         for (const QString& name : b.valueEdits())
             QCOMPARE(b.text(name), CurrentEdits.contains(name) ? amperes : volts);
-        QVERIFY(!b.get<QLabel>("StaticTextTimeMeasure")->text().isEmpty());
+        QCOMPARE(b.get<QLabel>("StaticTextTimeMeasure")->text(), "1c 47mc");
+        QCOMPARE(b.get<QLabel>("StaticTextMax")->text(), "47mc");
         QCOMPARE(b.port.written.size(), 1);
     }
 
@@ -345,6 +351,54 @@ private slots:
         QCOMPARE(b.port.written.size(), 4);
         QVERIFY(!b.page->TimerAuto().ticking());
         QCOMPARE(b.get<QLabel>("StaticTextAllEnquiry")->text(), "4");
+    }
+
+    // A period shorter than the last exchange: the timer holds from the send rather than wake
+    // for a tick that could only find the link waiting. A wait that outlasts the period ends
+    // with the next request at once, as after a tick found during the wait; a reply within the
+    // period leaves the rest of it to run, so requests never come closer than the period.
+    void shortPeriodHoldsFromTheSend() {
+        Bench b;
+        const auto sent = [&b] { return b.port.written.size(); };
+        b.startPolling("150");
+        QTest::qWait(300); // the last exchange: longer than the period
+        b.port.feed(Reply220());
+        QCoreApplication::processEvents();
+        QCOMPARE(sent(), 2);
+        QVERIFY(b.page->TimerAuto().enabled());
+        QVERIFY(!b.page->TimerAuto().ticking());
+
+        QTest::qWait(200); // the held tick falls due meanwhile
+        QCOMPARE(sent(), 2);
+        b.port.feed(Reply220());
+        QCoreApplication::processEvents();
+        QCOMPARE(sent(), 3);
+        QVERIFY(!b.page->TimerAuto().ticking());
+        QElapsedTimer since;
+        since.start();
+
+        b.port.feed(Reply220()); // well within the period
+        QCoreApplication::processEvents();
+        QCOMPARE(sent(), 3);
+        QVERIFY(b.page->TimerAuto().ticking());
+        QTRY_COMPARE_WITH_TIMEOUT(sent(), 4, 5000);
+        QVERIFY2(since.elapsed() >= 145, qPrintable(QString::number(since.elapsed())));
+        QVERIFY(b.page->TimerAuto().ticking()); // that exchange was short: ticks as usual
+        QCOMPARE(b.port.written.last(), ReadFrame);
+
+        // Stopped while held: the end of the wait sends nothing.
+        QTest::qWait(300);
+        b.port.feed(Reply220());
+        QCoreApplication::processEvents();
+        QCOMPARE(sent(), 5);
+        QVERIFY(!b.page->TimerAuto().ticking());
+        b.start()->click();
+        b.port.feed(Reply220());
+        QCoreApplication::processEvents();
+        QTest::qWait(200);
+        QCOMPARE(sent(), 5);
+        QVERIFY(!b.page->TimerAuto().enabled());
+        QCOMPARE(b.get<QLabel>("StaticTextAllEnquiry")->text(), "5");
     }
 
     // Stopping leaves the outstanding request to complete; its reply still fills the edits.
