@@ -61,24 +61,35 @@ private slots:
     }
 
     // At the default period, and at 1 ms on a line paced at 115200 baud, where every tick
-    // comes while the link waits and the next request follows each reply at once.
+    // would come while the link waits: the timer holds from each send, and the next request
+    // follows each reply at once.
     void pollingCountsRequestsWithoutErrors_data() {
         QTest::addColumn<QString>("period");
         QTest::addColumn<QStringList>("options");
-        QTest::newRow("100 ms") << "100" << QStringList();
-        QTest::newRow("1 ms, paced line") << "1" << QStringList{"--wire-baud", "115200"};
+        QTest::addColumn<bool>("heldWhileWaiting");
+        QTest::newRow("100 ms") << "100" << QStringList() << false;
+        QTest::newRow("1 ms, paced line") << "1" << QStringList{"--wire-baud", "115200"} << true;
     }
     void pollingCountsRequestsWithoutErrors() {
         QFETCH(QString, period);
         QFETCH(QStringList, options);
+        QFETCH(bool, heldWhileWaiting);
         LiveWindow w;
         QVERIFY2(w.start(options), qPrintable(w.sim.error()));
         w.find<QLineEdit>("EditAuto")->setText(period);
         w.find<QCheckBox>("CheckBoxAuto")->setChecked(true);
+        QSignalSpy ticks(&w.form->measurePage()->TimerAuto(), &Timer::timeout);
         auto* start = w.find<QPushButton>("BitBtnStart");
         start->click();
         QCOMPARE(start->text(), QStringLiteral("     Стoп"));
         QVERIFY(w.waitFor([&] { return w.link().requestCount() >= 15; }, 10000));
+        if (heldWhileWaiting) {
+            // Once an exchange has been timed, the requests follow the replies with no tick
+            // at all: only the first one ticks, and finds the link waiting.
+            const int before = w.link().requestCount();
+            QVERIFY(w.waitFor([&] { return w.link().requestCount() >= before + 10; }, 10000));
+            QVERIFY2(ticks.size() <= 2, qPrintable(QString::number(ticks.size())));
+        }
         start->click();
         QVERIFY(w.waitFor([&] { return !w.link().awaitingReply(); }, 5000));
         // Stopped: nothing more goes out, not even for a tick that came during the last wait.
