@@ -58,6 +58,9 @@ TForm1::TForm1(SerialPort& port, Messages& messages, const QString& iniPath, QWi
     setObjectName(QStringLiteral("Form1"));
     link_ = new ModbusLink(port, messages, this);
     link_->setObjectName(QStringLiteral("ModbusLink"));
+    // The theme before any widget: built under it, the widgets are polished once, not polished
+    // again for the theme (which cost about a tenth of the start).
+    LoadSkin();
     buildFrame();
     findLinkControls();
     connectHandlers();
@@ -265,8 +268,7 @@ void TForm1::FormCreate() {
     inner->setTabVisible(inner->indexOf(settingsPage_->otherSettingsPage()), false);
     // 4. The controls of the device's second RS-485 channel wait for the first settings read:
     //    the settings page starts that way.
-    // 5, 6.
-    LoadSkin();
+    // 5, 6. The settings file and the theme it names: read before the frame was built.
     // The pages hidden in step 3, shown when the settings file (just read for the theme) asks
     // for every page.
     if (settings_.readInteger(ViewSection, AllPagesKey, 0) != 0) ShowHiddenPages();

@@ -75,6 +75,21 @@ QIcon MagnifierIcon(const QColor& colour) {
     return QIcon(pixmap);
 }
 
+// A tool button with that glass in its text colour, drawn again whenever the theme changes it.
+class MagnifierButton : public QToolButton {
+public:
+    explicit MagnifierButton(QWidget* parent) : QToolButton(parent) { drawIcon(); }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::PaletteChange) drawIcon();
+        QToolButton::changeEvent(event);
+    }
+
+private:
+    void drawIcon() { setIcon(MagnifierIcon(palette().color(QPalette::ButtonText))); }
+};
+
 // Keeps a small widget at the right end of a group box's title line.
 class TitleCorner : public QObject {
 public:
@@ -233,9 +248,8 @@ QGroupBox* MeasurePage::buildLinkGroup() {
     // The bus scan finds the logical number and the speed of a transducer nobody remembers.
     // Its button sits at the end of the group's title line, where it moves no control of the
     // page. It needs the line to itself: not while polling runs.
-    auto* scan = new QToolButton(box);
+    auto* scan = new MagnifierButton(box);
     scan->setObjectName(QStringLiteral("ButtonBusScan"));
-    scan->setIcon(MagnifierIcon(scan->palette().color(QPalette::ButtonText)));
     scan->setToolTip(QStringLiteral("Поиск устройства"));
     scan->setText(QStringLiteral("Поиск"));
     scan->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

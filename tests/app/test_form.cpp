@@ -19,11 +19,22 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QWheelEvent>
 
 namespace tarvik {
 
 namespace {
+
+// The colour of an icon's solid strokes.
+QColor strokeColour(const QIcon& icon) {
+    const QImage image =
+        icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) == 255) return QColor(image.pixel(x, y));
+    return {};
+}
 
 double contrast(const QColor& a, const QColor& b) {
     return ContrastRatio(a, b);
@@ -175,6 +186,21 @@ private slots:
         QCOMPARE(form.currentSkin(), QStringLiteral("Wood (internal)"));
         QCOMPARE(QApplication::palette().color(QPalette::Window), wood);
         QCOMPARE(f->ini(), stored);
+    }
+
+    // The bus scan's magnifier is drawn in the text colour of the theme the window starts
+    // with (it stayed black on the dark themes), and of any theme chosen later.
+    void busScanIconFollowsTheTheme() {
+        f->writeIni("[Скины]\nSkinName=Terminal4bit (internal)\n");
+        TForm1& form = f->start();
+        auto* scan = f->find<QToolButton>(QStringLiteral("ButtonBusScan"));
+        QVERIFY(scan);
+        const QColor dark = QApplication::palette().color(QPalette::ButtonText);
+        QCOMPARE(strokeColour(scan->icon()), dark);
+        form.ChangeSkin(DefaultThemeName);
+        const QColor neutral = QApplication::palette().color(QPalette::ButtonText);
+        QVERIFY(neutral != dark);
+        QCOMPARE(strokeColour(scan->icon()), neutral);
     }
 
     void unknownStoredThemeFallsBackToNeutral() {
