@@ -5,6 +5,7 @@
 #include "backdropstyle.h"
 #include "flatbackdrop.h"
 #include "form2.h"
+#include "iconcolour.h"
 #include "infochanpage.h"
 #include "lamp.h"
 #include "measurepage.h"
@@ -25,16 +26,6 @@
 namespace tarvik {
 
 namespace {
-
-// The colour of an icon's solid strokes.
-QColor strokeColour(const QIcon& icon) {
-    const QImage image =
-        icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) == 255) return QColor(image.pixel(x, y));
-    return {};
-}
 
 double contrast(const QColor& a, const QColor& b) {
     return ContrastRatio(a, b);
@@ -196,11 +187,11 @@ private slots:
         auto* scan = f->find<QToolButton>(QStringLiteral("ButtonBusScan"));
         QVERIFY(scan);
         const QColor dark = QApplication::palette().color(QPalette::ButtonText);
-        QCOMPARE(strokeColour(scan->icon()), dark);
+        QCOMPARE(StrokeColour(scan->icon()), dark);
         form.ChangeSkin(DefaultThemeName);
         const QColor neutral = QApplication::palette().color(QPalette::ButtonText);
         QVERIFY(neutral != dark);
-        QCOMPARE(strokeColour(scan->icon()), neutral);
+        QCOMPARE(StrokeColour(scan->icon()), neutral);
     }
 
     void unknownStoredThemeFallsBackToNeutral() {

@@ -1,8 +1,10 @@
 // The whole window, offscreen, on the real serial port against tarvik-sim: the measurement page
 // read once and polled, missing replies, and the information channel's stream.
+#include "iconcolour.h"
 #include "livewindow.h"
 #include "measurepage.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -14,6 +16,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <csignal>
 #include <memory>
@@ -32,6 +35,22 @@ class WindowSimTest : public QObject {
 
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    // The window starts in the theme its settings file names, its controls drawn in it from
+    // the start (the bus scan's magnifier stayed black on a dark theme), and reads as usual.
+    void startsInTheStoredTheme() {
+        LiveWindow w;
+        w.moreSettings = QStringLiteral("[Скины]\nSkinName=Terminal4bit (internal)\n");
+        QVERIFY2(w.start({}), qPrintable(w.sim.error()));
+        QCOMPARE(w.form->currentSkin(), QStringLiteral("Terminal4bit (internal)"));
+        const QColor text = QApplication::palette().color(QPalette::ButtonText);
+        QCOMPARE(StrokeColour(w.find<QToolButton>("ButtonBusScan")->icon()), text);
+        auto* start = w.find<QPushButton>("BitBtnStart");
+        start->click();
+        QVERIFY(w.waitFor([&] { return start->isEnabled(); }, 5000));
+        QVERIFY(!w.text("EditUa").isEmpty());
+        QCOMPARE(w.messages.texts(), QStringList());
+    }
 
     void readOnceFillsAllValues() {
         LiveWindow w;
