@@ -447,9 +447,9 @@ void MeasurePage::TimerAutoTimer() {
     // Every tick asks for the measurements, whatever another page left in PendingInquiry.
     link_.pendingInquiry() = measurementRequest_;
     link_.SendInquiry(link_.pendingInquiry());
-    // A period shorter than the last exchange: the next tick would only find the link waiting,
-    // and waking for it costs as much as a poll's own work. The timer holds from now, and the
-    // end of the wait does what that tick would have done.
+    // A period shorter than the last exchange: the next tick would only find the link waiting.
+    // The timer holds from now, a wake-up a poll saved, and the end of the wait does what that
+    // tick would have done.
     if (link_.awaitingReply() && timerAuto_.ticking() && timerAuto_.interval() < lastExchangeMs_) {
         heldFromSend_ = true;
         tickDue_ = QDeadlineTimer(timerAuto_.interval(), Qt::PreciseTimer);
