@@ -1,7 +1,5 @@
 #include "timer.h"
 
-#include <algorithm>
-
 namespace tarvik {
 
 Timer::Timer(QObject* parent, int interval, bool enabled)
@@ -24,10 +22,11 @@ void Timer::setInterval(int ms) {
     apply();
 }
 
-void Timer::resumeAfter(int ms) {
+void Timer::resumeAtHeldTick() {
     if (!enabled_ || interval_ <= 0) return apply();
     restOfPeriod_ = true;
-    timer_.start(std::max(ms, 0));
+    // To the nearest millisecond, the resolution of the ticks.
+    timer_.start(int((due_.remainingTimeNSecs() + 500'000) / 1'000'000));
 }
 
 void Timer::tick() {
@@ -35,15 +34,18 @@ void Timer::tick() {
         restOfPeriod_ = false;
         timer_.start(interval_);
     }
+    due_.setRemainingTime(interval_, Qt::PreciseTimer);
     emit timeout();
 }
 
 void Timer::apply() {
     restOfPeriod_ = false;
-    if (enabled_ && interval_ > 0)
+    if (enabled_ && interval_ > 0) {
         timer_.start(interval_);
-    else
+        due_.setRemainingTime(interval_, Qt::PreciseTimer);
+    } else {
         timer_.stop();
+    }
 }
 
 } // namespace tarvik

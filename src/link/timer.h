@@ -3,6 +3,7 @@
 // nothing, and an interval of 0 gives no ticks while the timer still counts as enabled.
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -22,11 +23,12 @@ public:
     // Stops the ticks until resume() while the timer still counts as enabled: for a tick that
     // would find nothing to do for a while, a wake-up saved.
     void hold() { timer_.stop(); }
+    // Whether the tick that hold() stopped would have come by now.
+    bool heldTickDue() const { return due_.hasExpired(); }
     // Ticks again, the next tick a whole period from now, when enabled.
     void resume() { apply(); }
-    // Ticks again, the next tick in `ms` (the rest of a period that was held), then a whole
-    // period apart, when enabled.
-    void resumeAfter(int ms);
+    // Ticks again when the held tick would have come, then a whole period apart, when enabled.
+    void resumeAtHeldTick();
     // Runs the tick as if the period had elapsed; tests use it instead of waiting.
     void fire() { emit timeout(); }
 
@@ -41,6 +43,7 @@ private:
     int interval_;
     bool enabled_;
     bool restOfPeriod_ = false; // the running wait is the rest of a held period
+    QDeadlineTimer due_;        // when the next tick comes, or would have come when held
 };
 
 } // namespace tarvik

@@ -452,7 +452,6 @@ void MeasurePage::TimerAutoTimer() {
     // tick would have done.
     if (link_.awaitingReply() && timerAuto_.ticking() && timerAuto_.interval() < lastExchangeMs_) {
         heldFromSend_ = true;
-        tickDue_ = QDeadlineTimer(timerAuto_.interval(), Qt::PreciseTimer);
         timerAuto_.hold();
     }
 }
@@ -460,9 +459,9 @@ void MeasurePage::TimerAutoTimer() {
 void MeasurePage::waitEnded() {
     if (pollingRuns() && sentAt_.isValid()) lastExchangeMs_ = sentAt_.elapsed();
     if (std::exchange(heldFromSend_, false) && !tickMissed_) {
-        if (!tickDue_.hasExpired()) {
+        if (!timerAuto_.heldTickDue()) {
             // A reply quicker than the period: the tick comes when it was due.
-            timerAuto_.resumeAfter(int((tickDue_.remainingTimeNSecs() + 500'000) / 1'000'000));
+            timerAuto_.resumeAtHeldTick();
             return;
         }
         tickMissed_ = true; // it fell due during the wait

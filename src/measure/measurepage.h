@@ -9,7 +9,6 @@
 #include "timer.h"
 
 #include <QByteArrayView>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QPointer>
@@ -93,7 +92,6 @@ private:
     // next tick would only find the link waiting; the end of the wait sends at once when that
     // tick has fallen due, or leaves the rest of the period to run.
     bool heldFromSend_ = false;
-    QDeadlineTimer tickDue_;    // when the held tick would have come
     QElapsedTimer sentAt_;      // when the polling's last request went out
     qint64 lastExchangeMs_ = 0; // from that request to the end of its wait
 
