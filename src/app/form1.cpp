@@ -98,6 +98,7 @@ void TForm1::buildFrame() {
     sPanel3->setObjectName(QStringLiteral("sPanel3"));
     sPanel3->setFixedHeight(28);
     sPanel3->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+    sPanel3->setStyleSheet(BannerStyleSheet());
     auto* banner = new QHBoxLayout(sPanel3);
     banner->setContentsMargins(8, 1, 4, 1);
     sLabelFX1 = new QLabel(QStringLiteral("Вельдар"), sPanel3);

@@ -8,10 +8,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
+#include <QFrame>
 #include <QPalette>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
-#include <QPointer>
 #include <array>
 
 namespace tarvik {
@@ -82,17 +84,25 @@ QString name(QRgb c) {
     return QColor(c).name();
 }
 
-// The banner in the theme's colours, tool tips framed in its highlight.
-QString styleSheetOf(const Theme& t) {
+// The banner in the theme's colours.
+QString bannerSheetOf(const Theme& t) {
     return QStringLiteral("QFrame#sPanel3 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
                           "stop:0 %1, stop:1 %2); border: none; border-bottom: 1px solid %3; }\n"
-                          "QLabel#sLabelFX1 { color: %4; }\n"
-                          "QToolTip { color: %5; background: %6; border: 1px solid %7; }\n")
+                          "QLabel#sLabelFX1 { color: %4; }\n")
         .arg(name(t.bannerTop), name(t.bannerBottom), mix(t.bannerBottom, 0, 0.3).name(),
-             name(t.bannerText), name(t.text), name(t.base), name(t.highlight));
+             name(t.bannerText));
+}
+
+QString& bannerSheet() {
+    static QString sheet;
+    return sheet;
 }
 
 } // namespace
+
+QString BannerStyleSheet() {
+    return bannerSheet();
+}
 
 const QStringList& ThemeNames() {
     static const QStringList names = [] {
@@ -109,20 +119,33 @@ QString ApplyTheme(const QString& themeName) {
     qsizetype index = ThemeNames().indexOf(themeName);
     if (index < 0) index = ThemeNames().indexOf(DefaultThemeName);
     if (!app) return ThemeNames().at(index);
-    // The program's own style, once; a style sheet set below wraps it and leaves it in place.
-    static QPointer<QStyle> programStyle;
+    // The program's own style, once.
+    static QPointer<BackdropStyle> programStyle;
     if (!programStyle) {
         programStyle = new BackdropStyle;
         QApplication::setStyle(programStyle);
     }
+    // No style sheet on the whole application: it would put every widget under Qt's style sheet
+    // style, which doubles the time to the window shown and adds a fifth to the memory. The
+    // banner has its own, and the style frames the tool tips.
     const Theme& theme = Themes[size_t(index)];
     if (ThemeNames().at(index) == DefaultThemeName) {
         QApplication::setPalette(app->style()->standardPalette());
-        app->setStyleSheet(QString());
+        programStyle->setToolTipFrame(QColor());
+        bannerSheet().clear();
     } else {
         QApplication::setPalette(paletteOf(theme));
-        app->setStyleSheet(styleSheetOf(theme));
+        programStyle->setToolTipFrame(QColor(theme.highlight));
+        bannerSheet() = bannerSheetOf(theme);
     }
+    // Qt tells the widgets of the new palette from the event loop; told now, every widget
+    // has its theme as soon as this returns, as under a style sheet.
+    QEvent changed(QEvent::ApplicationPaletteChange);
+    for (QWidget* widget : QApplication::allWidgets())
+        QCoreApplication::sendEvent(widget, &changed);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        for (QFrame* banner : window->findChildren<QFrame*>(QStringLiteral("sPanel3")))
+            banner->setStyleSheet(bannerSheet());
     return ThemeNames().at(index);
 }
 

@@ -1,5 +1,5 @@
-// The visual themes of the program: fifteen named looks, each a palette and a small style sheet
-// on the Fusion style.
+// The visual themes of the program: fifteen named looks, each a palette on the Fusion style, the
+// colours of the main window's banner and the frame of tool tips.
 #pragma once
 
 #include <QStringList>
@@ -14,6 +14,10 @@ const QStringList& ThemeNames();
 
 // Applies the theme to the whole application and returns the name of the theme now in force:
 // `name` when it is one of ThemeNames, otherwise DefaultThemeName.
+// The banners of the open main windows follow it.
 QString ApplyTheme(const QString& name);
+
+// The style sheet of a main window's banner in the theme in force; empty in the neutral one.
+QString BannerStyleSheet();
 
 } // namespace tarvik

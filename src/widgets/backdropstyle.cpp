@@ -8,6 +8,7 @@
 #include <QStyleOptionFrame>
 #include <QWidget>
 #include <algorithm>
+#include <qdrawutil.h>
 
 namespace tarvik {
 
@@ -47,6 +48,11 @@ long BackdropStyle::copiedFrames() {
 void BackdropStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
                                   QPainter* painter, const QWidget* widget) const {
     if (element == PE_PanelLineEdit && drawKept(element, option, painter, widget)) return;
+    if (element == PE_PanelTipLabel && toolTipFrame_.isValid() && painter) {
+        const QBrush background = option->palette.brush(QPalette::ToolTipBase);
+        qDrawPlainRect(painter, option->rect, toolTipFrame_, 1, &background);
+        return;
+    }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
@@ -89,8 +95,8 @@ bool BackdropStyle::drawKept(int element, const QStyleOption* option, QPainter* 
                k.state == frame->state && k.direction == frame->direction &&
                k.lineWidth == frame->lineWidth && k.midLineWidth == frame->midLineWidth &&
                k.features == int(frame->features) && k.frameShape == int(frame->frameShape) &&
-               k.backdrop == backdrop.rgba() && k.image.format() == format &&
-               k.hints == hints && k.colours == colours;
+               k.backdrop == backdrop.rgba() && k.image.format() == format && k.hints == hints &&
+               k.colours == colours;
     };
     auto it = std::find_if(kept_.begin(), kept_.end(), same);
     if (it != kept_.end()) {

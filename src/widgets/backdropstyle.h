@@ -6,9 +6,10 @@
 // widget has just filled itself with. So the frame is drawn once onto that colour, kept, and
 // copied at the following paints: the same pixels, drawn by the same style on the same colour.
 // Everything else, and every widget that is not on a flat backdrop, is drawn by Fusion as
-// always.
+// always, but for tool tips, which a theme may frame in a colour of its own.
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QPainter>
 #include <QProxyStyle>
@@ -26,6 +27,10 @@ public:
                        const QWidget* widget = nullptr) const override;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+
+    // Tool tips framed in `colour`, on their palette's tool tip background; an invalid colour
+    // leaves them to Fusion.
+    void setToolTipFrame(const QColor& colour) { toolTipFrame_ = colour; }
 
     // Frames drawn from a drawing kept from an earlier paint, so far (for the tests).
     static long copiedFrames();
@@ -49,6 +54,7 @@ private:
         QImage image;
     };
     mutable std::vector<Kept> kept_;
+    QColor toolTipFrame_;
 };
 
 } // namespace tarvik

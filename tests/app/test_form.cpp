@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWheelEvent>
 
 namespace tarvik {
@@ -194,6 +195,53 @@ private slots:
         QCOMPARE(StrokeColour(scan->icon()), neutral);
     }
 
+    // A theme colours the banner and frames the tool tips without putting the window's widgets
+    // under Qt's style sheet style (which doubled the start): the value edits keep the
+    // program's style, a window started in a theme has the banner of one switched to it, and
+    // a tool tip outside the banner is framed in the theme's highlight.
+    void themeKeepsTheProgramStyle() {
+        const auto bannerAndTip = [this](TForm1& form) {
+            form.show();
+            if (!QTest::qWaitForWindowExposed(&form)) return std::pair{QImage(), QImage()};
+            auto* scan = f->find<QToolButton>(QStringLiteral("ButtonBusScan"));
+            QToolTip::showText(scan->mapToGlobal(QPoint(2, 2)), scan->toolTip(), scan);
+            QImage tip;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("qtooltip_label") && w->isVisible())
+                    tip = w->grab().toImage();
+            QToolTip::hideText();
+            return std::pair{form.sPanel3->grab().toImage(), tip};
+        };
+
+        f->writeIni("[Скины]\nSkinName=Wood (internal)\n");
+        TForm1& started = f->start();
+        QVERIFY(
+            qobject_cast<BackdropStyle*>(f->find<QLineEdit>(QStringLiteral("EditUa"))->style()));
+        const auto [startedBanner, tip] = bannerAndTip(started);
+        QVERIFY(!tip.isNull());
+        const QPalette p = QApplication::palette();
+        QCOMPARE(tip.pixelColor(0, 0), p.color(QPalette::Highlight));
+        QCOMPARE(tip.pixelColor(tip.width() - 1, tip.height() / 2), p.color(QPalette::Highlight));
+        QCOMPARE(tip.pixelColor(1, tip.height() / 2), p.color(QPalette::ToolTipBase));
+
+        ApplyTheme(DefaultThemeName);
+        f->writeIni("");
+        TForm1& switched = f->start();
+        const QImage neutralBanner = bannerAndTip(switched).first;
+        QVERIFY(neutralBanner != startedBanner);
+        switched.ChangeSkin(QStringLiteral("Wood (internal)"));
+        QCOMPARE(bannerAndTip(switched).first, startedBanner);
+        QVERIFY(
+            qobject_cast<BackdropStyle*>(f->find<QLineEdit>(QStringLiteral("EditUa"))->style()));
+
+        // Back in the neutral theme, tool tips are Fusion's own again.
+        switched.ChangeSkin(DefaultThemeName);
+        const auto [neutralAgain, neutralTip] = bannerAndTip(switched);
+        QCOMPARE(neutralAgain, neutralBanner);
+        QVERIFY(!neutralTip.isNull());
+        QVERIFY(neutralTip.pixelColor(0, 0) != p.color(QPalette::Highlight));
+    }
+
     void unknownStoredThemeFallsBackToNeutral() {
         f->writeIni("[Скины]\nSkinName=Sunset\n");
         TForm1& form = f->start();
@@ -284,7 +332,8 @@ private slots:
                 QVERIFY2(!w->testAttribute(Qt::WA_OpaquePaintEvent), qPrintable(w->objectName()));
 
             FlatBackdrop::setAllowed(true);
-            ApplyTheme(name == names.first() ? names.last() : names.first());
+            // Away to another theme and back.
+            ApplyTheme(ThemeNames().at(name == ThemeNames().first() ? 1 : 0));
             ApplyTheme(name);
             settle();
             for (QWidget* w : changing)
