@@ -47,6 +47,39 @@ QPushButton* Button(const QString& caption, const char* name, QWidget* parent) {
 
 } // namespace
 
+// The place of a profile's chart on its tab. Two charts cost a seventh of the program's start
+// and 3 MB, for a page that is hidden unless asked for: a chart is built when its tab is first
+// shown, or when a reading needs it.
+class ChartPlace : public QWidget {
+public:
+    ChartPlace(Profile profile, const char* name, QWidget* parent)
+        : QWidget(parent), profile_(profile), name_(name) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    ProfileChart* chart() {
+        if (!chart_) {
+            chart_ = new ProfileChart(profile_, this);
+            chart_->setObjectName(QLatin1String(name_));
+            layout()->addWidget(chart_);
+            // Built while this place is being shown, the chart is shown with it.
+            if (isVisible()) chart_->show();
+        }
+        return chart_;
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        chart();
+        QWidget::showEvent(event);
+    }
+
+private:
+    Profile profile_;
+    const char* name_;
+    ProfileChart* chart_ = nullptr;
+};
+
 EnergyPage::EnergyPage(ModbusLink& link, RegisterDecoder& decoder, Messages& messages,
                        QWidget* parent)
     : QWidget(parent), link_(link), linkAlive_(&link), decoder_(decoder), messages_(messages),
@@ -237,8 +270,7 @@ QWidget* EnergyPage::buildProfileTabs() {
     for (const auto& t : tabs) {
         auto* inner = new QTabWidget(profiles_);
         inner->setTabPosition(QTabWidget::South);
-        auto* chart = new ProfileChart(t.profile, inner);
-        chart->setObjectName(QLatin1String(t.chart));
+        auto* chart = new ChartPlace(t.profile, t.chart, inner);
         auto* grid = new ProfileGrid(t.columnWidth, inner);
         grid->setObjectName(QLatin1String(t.grid));
         inner->addTab(chart, QStringLiteral("График"));
@@ -248,6 +280,10 @@ QWidget* EnergyPage::buildProfileTabs() {
         grids_[index(t.profile)] = grid;
     }
     return profiles_;
+}
+
+ProfileChart* EnergyPage::chart(Profile p) {
+    return charts_[index(p)]->chart();
 }
 
 std::optional<quint16> EnergyPage::slaveAddress() {

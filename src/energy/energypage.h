@@ -23,6 +23,7 @@ namespace tarvik {
 
 class Messages;
 class ModbusLink;
+class ChartPlace;
 class ProfileChart;
 class ProfileGrid;
 class RegisterDecoder;
@@ -76,7 +77,8 @@ public:
     const InquiryRecord& profileRequest() const { return profileRequest_; }
     Timer& ProfilePause() { return profilePause_; }
     ProfileGrid* grid(Profile p) const { return grids_[index(p)]; }
-    ProfileChart* chart(Profile p) const { return charts_[index(p)]; }
+    // The profile's chart, built now when it has not been shown yet.
+    ProfileChart* chart(Profile p);
 
 private:
     static std::size_t index(Profile p) { return p == Profile::ThreeMinute ? 0 : 1; }
@@ -120,7 +122,7 @@ private:
     QPushButton* stop_ = nullptr;
     QTabWidget* profiles_ = nullptr;
     std::array<ProfileGrid*, 2> grids_{};
-    std::array<ProfileChart*, 2> charts_{};
+    std::array<ChartPlace*, 2> charts_{};
 };
 
 } // namespace tarvik

@@ -137,13 +137,21 @@ private slots:
             QCOMPARE(grid->horizontalHeader()->height(), 33);
         }
         QVERIFY(!b.get<QPushButton>("sBitBtnStopReadEn")->isEnabled());
-        QVERIFY(b.get<ProfileChart>("Chart3min"));
-        QVERIFY(b.get<ProfileChart>("Chart2"));
+        // A chart is built when its tab is first shown: the 30-minute one with its profile.
+        QVERIFY(b.page->findChild<ProfileChart*>(QStringLiteral("Chart3min")));
+        QVERIFY(!b.page->findChild<ProfileChart*>(QStringLiteral("Chart2")));
+        b.get<QTabWidget>("sPageControlEn")->setCurrentIndex(1);
+        auto* chart = b.page->findChild<ProfileChart*>(QStringLiteral("Chart2"));
+        QVERIFY(chart);
+        QVERIFY(chart->isVisible());
+        QTRY_COMPARE(chart->size(), chart->parentWidget()->size());
     }
 
     // The whole page fits the working area of the fixed main window.
     void fitsItsArea() {
         EnergyBench b;
+        b.page->chart(Profile::ThreeMinute);
+        b.page->chart(Profile::ThirtyMinute);
         const QSize needed = b.page->minimumSizeHint();
         QVERIFY2(needed.width() <= 840 && needed.height() <= 530,
                  qPrintable(QStringLiteral("%1 x %2").arg(needed.width()).arg(needed.height())));
