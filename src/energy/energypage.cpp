@@ -270,20 +270,20 @@ QWidget* EnergyPage::buildProfileTabs() {
     for (const auto& t : tabs) {
         auto* inner = new QTabWidget(profiles_);
         inner->setTabPosition(QTabWidget::South);
-        auto* chart = new ChartPlace(t.profile, t.chart, inner);
+        auto* place = new ChartPlace(t.profile, t.chart, inner);
         auto* grid = new ProfileGrid(t.columnWidth, inner);
         grid->setObjectName(QLatin1String(t.grid));
-        inner->addTab(chart, QStringLiteral("График"));
+        inner->addTab(place, QStringLiteral("График"));
         inner->addTab(grid, QStringLiteral("Таблица"));
         profiles_->addTab(inner, QString::fromUtf8(t.caption));
-        charts_[index(t.profile)] = chart;
+        chartPlaces_[index(t.profile)] = place;
         grids_[index(t.profile)] = grid;
     }
     return profiles_;
 }
 
 ProfileChart* EnergyPage::chart(Profile p) {
-    return charts_[index(p)]->chart();
+    return chartPlaces_[index(p)]->chart();
 }
 
 std::optional<quint16> EnergyPage::slaveAddress() {

@@ -122,7 +122,7 @@ private:
     QPushButton* stop_ = nullptr;
     QTabWidget* profiles_ = nullptr;
     std::array<ProfileGrid*, 2> grids_{};
-    std::array<ChartPlace*, 2> charts_{};
+    std::array<ChartPlace*, 2> chartPlaces_{}; // each builds its chart when first needed
 };
 
 } // namespace tarvik
