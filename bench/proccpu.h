@@ -26,10 +26,16 @@ inline double selfCpuSeconds() {
            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// The CPU time of another process, all its threads, from the clock ticks of /proc/PID/stat
-// (the scheduler's nanosecond count is not kept by every kernel).
+// The CPU time of another process, all its threads: the kernel's own nanosecond count through
+// the process's CPU clock, as this process's own time is counted. Where that clock is refused,
+// the clock ticks of /proc/PID/stat, a hundredth of a second each: over a few seconds of a paced
+// line that is a fifth of what the simulator spends.
 inline double processCpuSeconds(long pid) {
     if (pid <= 0) return 0;
+    clockid_t clock{};
+    timespec t{};
+    if (clock_getcpuclockid(static_cast<pid_t>(pid), &clock) == 0 && clock_gettime(clock, &t) == 0)
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
     const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
     FILE* f = std::fopen(stat.c_str(), "r");
     if (!f) return 0;

@@ -157,7 +157,8 @@ double rate(const Values& v) {
 double cpuPerPoll(const Values& v) {
     return v.value("polls") > 0 ? v.value("cpu") / v.value("polls") : std::nan("");
 }
-// The simulator's time comes in clock ticks: none in a short stretch says nothing.
+// No time at all for the simulator means it could not be measured (its clock was refused and
+// a short stretch held no clock tick), not that it cost nothing.
 double simCpuPerPoll(const Values& v) {
     return v.value("polls") > 0 && v.value("simcpu") > 0 ? v.value("simcpu") / v.value("polls")
                                                          : std::nan("");
