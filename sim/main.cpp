@@ -38,6 +38,9 @@ void printLine(const QString& line) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Qt's own event loop rather than GLib's: the simulator wakes four times a paced poll (the
+    // request, then each piece of the reply), and GLib's loop costs a tenth more CPU a wake-up.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("tarvik-sim");
     const ParsedCommandLine parsed = parseCommandLine(QCoreApplication::arguments());
