@@ -1,5 +1,6 @@
 // The whole window, offscreen, on the real serial port against tarvik-sim: the measurement page
 // read once and polled, missing replies, and the information channel's stream.
+#include "backdropstyle.h"
 #include "iconcolour.h"
 #include "livewindow.h"
 #include "measurepage.h"
@@ -38,6 +39,9 @@ private slots:
 
     // The window starts in the theme its settings file names, its controls drawn in it from
     // the start (the bus scan's magnifier stayed black on a dark theme), and reads as usual.
+    // The theme is no style sheet on the whole application (that put every widget under Qt's
+    // style sheet style and doubled the start): the values read are drawn by the program's
+    // style, and only the banner carries the theme's sheet.
     void startsInTheStoredTheme() {
         LiveWindow w;
         w.moreSettings = QStringLiteral("[Скины]\nSkinName=Terminal4bit (internal)\n");
@@ -50,6 +54,9 @@ private slots:
         QVERIFY(w.waitFor([&] { return start->isEnabled(); }, 5000));
         QVERIFY(!w.text("EditUa").isEmpty());
         QCOMPARE(w.messages.texts(), QStringList());
+        QCOMPARE(qApp->styleSheet(), QString());
+        QVERIFY(qobject_cast<BackdropStyle*>(w.find<QLineEdit>("EditUa")->style()));
+        QVERIFY(!w.form->sPanel3->styleSheet().isEmpty());
     }
 
     void readOnceFillsAllValues() {
