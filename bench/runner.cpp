@@ -253,8 +253,9 @@ int Runner::run() {
     }
 
     // Start to the window shown, and the memory then: the program's window, a bare window of
-    // the same size and a plain Qt page of 31 values in it, in turns.
-    std::vector<double> startTime, memory, plainStartTime, plainMemory;
+    // the same size, the same with one word in it and with a plain Qt page of 31 values, in
+    // turns.
+    std::vector<double> startTime, memory, wordStartTime, wordMemory, plainStartTime, plainMemory;
     for (int i = 0; i < startups; ++i) {
         double t0 = benchclock::wallSeconds();
         const Piece form = worker({"startup-form", ini}, true, "startup of the window");
@@ -266,11 +267,17 @@ int Runner::run() {
             worker(QStringList{"startup-bare"} + size, true, "startup of a bare window");
         const double bareTime = bare.values.value("shown") - t0;
         t0 = benchclock::wallSeconds();
+        const Piece word =
+            worker(QStringList{"startup-one-word"} + size, true, "startup of a window with a word");
+        const double wordTime = word.values.value("shown") - t0;
+        t0 = benchclock::wallSeconds();
         const Piece plain = worker(QStringList{"startup-plain-page"} + size, true,
                                    "startup of a plain page of 31 values");
         const double plainTime = plain.values.value("shown") - t0;
         startTime.push_back(formTime / bareTime);
         memory.push_back(form.values.value("rss") / bare.values.value("rss"));
+        wordStartTime.push_back(wordTime / bareTime);
+        wordMemory.push_back(word.values.value("rss") / bare.values.value("rss"));
         plainStartTime.push_back(plainTime / bareTime);
         plainMemory.push_back(plain.values.value("rss") / bare.values.value("rss"));
     }
@@ -319,6 +326,8 @@ int Runner::run() {
                median(driftCpu), 2.0),
         atMost("start to window shown ÷ bare Qt window of the same size", median(startTime), 1.2),
         atMost("resident memory ÷ bare Qt window of the same size", median(memory), 1.2),
+        reference("bare window with one word of text, start ÷ bare window", median(wordStartTime)),
+        reference("bare window with one word of text, memory ÷ bare window", median(wordMemory)),
         reference("plain Qt page of 31 captioned values, start ÷ bare window",
                   median(plainStartTime)),
         reference("plain Qt page of 31 captioned values, memory ÷ bare window",

@@ -189,14 +189,21 @@ int startupForm(int& argc, char** argv, const QString& iniPath) {
     return QApplication::exec();
 }
 
-// A bare window of the program's size; with `page`, showing what the measurement page shows at
-// its simplest: 31 captioned values in a grid, with nothing of the program's. What the page
-// costs over the bare window is the least any window that shows such a page can cost.
-int startupPlain(int& argc, char** argv, int width, int height, bool page) {
+// What the bare window of the program's size shows besides its background.
+enum class Content { Nothing, OneWord, Page };
+
+// A bare window of the program's size. With one word in it, it shows what any window with text
+// pays for the fonts first. With a page, it shows what the measurement page shows at its
+// simplest: 31 captioned values in a grid, with nothing of the program's. What the page costs
+// over the bare window is the least any window that shows such a page can cost.
+int startupPlain(int& argc, char** argv, int width, int height, Content content) {
     QApplication app(argc, argv);
     QWidget window;
     window.resize(width, height);
-    if (page) {
+    if (content == Content::OneWord) {
+        auto* word = new QLabel(QStringLiteral("Величина"), &window);
+        word->move(10, 10);
+    } else if (content == Content::Page) {
         auto* grid = new QGridLayout(&window);
         for (int i = 0; i < 31; ++i) {
             const int column = i / 11 * 2, row = i % 11;
@@ -262,9 +269,11 @@ int runWorker(int& argc, char** argv) {
     if (mode == "window")
         return windowWorker(argc, argv, arg(1), arg(2).toDouble(), arg(3).toLong());
     if (mode == "startup-form") return startupForm(argc, argv, arg(1));
-    if (mode == "startup-bare" || mode == "startup-plain-page")
+    if (mode == "startup-bare" || mode == "startup-one-word" || mode == "startup-plain-page")
         return startupPlain(argc, argv, arg(1).toInt(), arg(2).toInt(),
-                            mode == "startup-plain-page");
+                            mode == "startup-bare"       ? Content::Nothing
+                            : mode == "startup-one-word" ? Content::OneWord
+                                                         : Content::Page);
     if (mode == "infochan") return infochanWorker(argc, argv, arg(1), arg(2).toDouble());
     std::fprintf(stderr, "unknown worker %s\n", qPrintable(mode));
     return 2;
