@@ -1,6 +1,7 @@
 // The external indicator's page in the whole window, on the real serial port against
-// tarvik-sim --indicator: lines written and read back, the three-wire scheme, a damaged and a
-// missing reply, a setpoint that cannot be sent and a port that cannot be opened.
+// tarvik-sim --indicator: lines written and read back, the three-wire scheme, another page's
+// reply, a damaged and a missing reply, a setpoint that cannot be sent and a port that cannot be
+// opened.
 #include "extdevpage.h"
 #include "form1.h"
 #include "indicatorpage.h"
@@ -178,6 +179,41 @@ private slots:
         QCOMPARE(w.quantities(), (QList<int>{0, 3, 9}));
         QCOMPARE(w.link().crcErrorCount(), quint16(0));
         QVERIFY(w.link().noAnswerCount() - missing < 5);
+    }
+
+    // A measurement read on the same line, sent from the measurement page while this page is
+    // open, ends an exchange here too. A line on a quantity that needs the neutral keeps what
+    // the user typed in the four-wire scheme and stays empty in the three-wire one; the
+    // indicator may be written in both.
+    void otherPagesReplyKeepsTheLines_data() {
+        QTest::addColumn<int>("scheme");
+        QTest::addColumn<bool>("lineThreeEmpty");
+        QTest::newRow("four-wire") << 1 << false;
+        QTest::newRow("three-wire") << 0 << true;
+    }
+    void otherPagesReplyKeepsTheLines() {
+        QFETCH(int, scheme);
+        QFETCH(bool, lineThreeEmpty);
+        LiveIndicator w;
+        QVERIFY2(w.open({"--indicator"}), qPrintable(w.sim.error()));
+        w.clickScheme(scheme);
+        w.choose(0, 3);  // Ia
+        w.choose(2, 26); // Uф ср: needs the neutral
+        w.type(w.ind->IndicatorRows[0].upper, "111");
+        if (!lineThreeEmpty) w.type(w.ind->IndicatorRows[2].upper, "95");
+        const QStringList shown = w.setpoints();
+        QCOMPARE(shown[4].isEmpty(), lineThreeEmpty);
+
+        auto* start = w.find<QPushButton>("BitBtnStart");
+        start->click();
+        QVERIFY(w.waitFor([&] { return start->isEnabled() && !w.link().awaitingReply(); }, 5000));
+        QVERIFY(!w.text("EditUa").isEmpty());
+        QCOMPARE(w.setpoints(), shown);
+        QCOMPARE(w.ind->IndicatorRows[2].upper->isEnabled(), !lineThreeEmpty);
+        QVERIFY(w.save()->isEnabled());
+        QVERIFY(w.read()->isEnabled());
+        QCOMPARE(w.messages.texts(), QStringList());
+        QCOMPARE(w.link().noAnswerCount(), quint16(0));
     }
 
     // A damaged reply is counted and not shown; the wait then ends at the time-out.
