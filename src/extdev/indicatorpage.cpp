@@ -275,17 +275,15 @@ void IndicatorPage::ApplyIndicatorLimits(int row, bool reset) {
 
 void IndicatorPage::ExchangeEnded() {
     BitBtnRead->setEnabled(true);
-    // This runs after every exchange of every page: in the four-wire scheme no line loses its
-    // setpoints and saving is allowed, without looking up the three lines' quantities.
-    if (RGSchema->itemIndex() != ThreeWire) {
-        BitBtnSave->setEnabled(true);
-        return;
-    }
-    // Only the lines whose quantity needs the neutral lose their setpoints in the three-wire
-    // scheme; what the user typed on the other lines stays.
-    for (int row = 0; row < 3; ++row) {
-        const DisplayQuantity* q = DisplayQuantityAt(IndicatorRows[size_t(row)].param->itemIndex());
-        if (q && q->emptiedInThreeWire) xNoInfoInd(row);
+    // This runs after every exchange of every page. Only in the three-wire scheme do the lines
+    // whose quantity needs the neutral lose their setpoints; what the user typed on the other
+    // lines stays. In the four-wire scheme the lines' quantities are not even looked up.
+    if (RGSchema->itemIndex() == ThreeWire) {
+        for (int row = 0; row < 3; ++row) {
+            const DisplayQuantity* q =
+                DisplayQuantityAt(IndicatorRows[size_t(row)].param->itemIndex());
+            if (q && q->emptiedInThreeWire) xNoInfoInd(row);
+        }
     }
     BitBtnSave->setEnabled(IndicatorSaveAllowed());
 }
