@@ -3,6 +3,7 @@
 
 #include "busscanwindow.h"
 #include "clockpage.h"
+#include "convert.h"
 #include "energypage.h"
 #include "extdevpage.h"
 #include "form2.h"
@@ -63,6 +64,7 @@ TForm1::TForm1(SerialPort& port, Messages& messages, const QString& iniPath, QWi
     LoadSkin();
     buildFrame();
     findLinkControls();
+    link_->device().setAddress(StrToInt(Edit1->text()).value_or(0));
     connectHandlers();
     FormCreate();
     // The value-entry window comes after the main window, hidden until the metrology page
@@ -361,7 +363,11 @@ void TForm1::connectSettingsPage() {
     });
     connect(settingsPage_, &SettingsPage::progressHidden, sProgressBarSchKp, &QWidget::hide);
     // The device took a new logical number: through Edit1's change it reaches Edit2 and Edit12.
-    connect(settingsPage_, &SettingsPage::logicalNumberWritten, Edit1, &QLineEdit::setText);
+    // The program follows the same device there, so what was read stays its own.
+    connect(settingsPage_, &SettingsPage::logicalNumberWritten, this, [this](const QString& n) {
+        link_->device().followAddress(StrToInt(n).value_or(0));
+        Edit1->setText(n);
+    });
     connect(settingsPage_, &SettingsPage::portSpeedWritten, this, &TForm1::followDeviceSpeed);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace tarvik {
 
@@ -25,6 +26,17 @@ void MessageBoxes::information(const QString& text) {
 
 void MessageBoxes::error(const QString& text) {
     show(QMessageBox::Critical, QApplication::applicationName(), text);
+}
+
+bool MessageBoxes::question(const QString& text, const QString& act) {
+    QMessageBox box(QMessageBox::Question, QApplication::applicationName(), text,
+                    QMessageBox::NoButton, QApplication::activeWindow());
+    QPushButton* yes = box.addButton(act, QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == yes;
 }
 
 } // namespace tarvik

@@ -13,6 +13,8 @@ public:
     void information(const QString& text) override;
     // The error display: the application's name as caption, the error icon, OK.
     void error(const QString& text) override;
+    // The question with `act` and "Отмена"; "Отмена" is the default and Escape's.
+    bool question(const QString& text, const QString& act) override;
 };
 
 } // namespace tarvik

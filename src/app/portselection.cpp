@@ -270,6 +270,7 @@ void TForm1::showPortDevice() {
         portStatusText(port.portNumber(), port.deviceName(), problem, port.problemDetail());
     portProblemShown_ = problem != SerialPort::Problem::None;
     StatusBarPanel0->setText(text);
+    link_->device().setPort(QStringLiteral("Comm%1").arg(port.portNumber()), port.deviceName());
     for (QComboBox* c : {ComboBoxPort1, ComboBoxPort3, ComboBoxPort2, ComboBoxPort4, ComboBoxPort5})
         c->setToolTip(text);
 }
@@ -279,6 +280,9 @@ void TForm1::connectPortStatus() {
     // from working shows when a send is refused or a flush fails, and goes when it works again.
     connect(link_, &ModbusLink::sendRefused, this, &TForm1::showPortDevice);
     connect(link_, &ModbusLink::portFailed, this, &TForm1::showPortDevice);
+    // Whatever answers once the port is back may be another device.
+    for (auto failed : {&ModbusLink::sendRefused, &ModbusLink::portFailed})
+        connect(link_, failed, &link_->device(), &DeviceTarget::portLost);
     const auto working = [this] {
         if (portProblemShown_) showPortDevice();
     };
@@ -324,6 +328,8 @@ void TForm1::copyLogicalNumber(QLineEdit* from) {
     const QString text = from->text();
     for (QLineEdit* e : {Edit1, Edit2, Edit12})
         if (e != from) e->setText(text);
+    // Another number addresses another device (none while the edit is empty).
+    link_->device().setAddress(StrToInt(text).value_or(0));
 }
 
 // ---------------------------------------------------------------- the port gone

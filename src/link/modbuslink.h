@@ -11,6 +11,7 @@
 // opens.
 #pragma once
 
+#include "devicetarget.h"
 #include "inquiry.h"
 #include "messages.h"
 #include "serialport.h"
@@ -50,6 +51,8 @@ public:
     ModbusLink(SerialPort& port, Messages& messages, QObject* parent = nullptr);
 
     SerialPort& port() const { return port_; }
+    // The transducer the pages address through this link; the window keeps it up to date.
+    DeviceTarget& device() { return device_; }
     // Stops listening to the port; the window does it when it closes, so a reply that arrives
     // afterwards is not handled any more.
     void disconnectPort();
@@ -192,6 +195,7 @@ private:
 
     SerialPort& port_;
     Messages& messages_;
+    DeviceTarget device_;
     Timer timerWaitAnsw_;
     Timer timerMess_;
     std::array<Handler, 256> handlers_{};

@@ -22,6 +22,7 @@ RadioGroupBox::RadioGroupBox(const QString& name, const QString& caption, const 
     connect(buttons_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked) emit itemClicked();
     });
+    connect(buttons_, &QButtonGroup::idClicked, this, &RadioGroupBox::itemChosen);
 }
 
 int RadioGroupBox::itemIndex() const {
@@ -30,6 +31,11 @@ int RadioGroupBox::itemIndex() const {
 
 int RadioGroupBox::itemCount() const {
     return int(buttons_->buttons().size());
+}
+
+QString RadioGroupBox::itemText(int index) const {
+    const QAbstractButton* b = buttons_->button(index);
+    return b ? b->text() : QString();
 }
 
 void RadioGroupBox::setItemIndex(int index) {

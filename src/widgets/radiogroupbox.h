@@ -20,10 +20,14 @@ public:
     // announces itemClicked() when the choice changes, and only then.
     void setItemIndex(int index);
     int itemCount() const;
+    // The caption of an item; empty outside the items.
+    QString itemText(int index) const;
 
 signals:
     // The choice changed, by the user or by setItemIndex.
     void itemClicked();
+    // The user clicked an item (after itemClicked when the choice changed).
+    void itemChosen();
 
 private:
     QButtonGroup* buttons_;

@@ -8,6 +8,7 @@ namespace tarvik {
 QObject* MakeFormTest();
 QObject* MakePortsTest();
 QObject* MakeSettingsFileTest();
+QObject* MakeWriteGuardTest();
 } // namespace tarvik
 
 int main(int argc, char** argv) {
@@ -15,6 +16,6 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Tarvik"));
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     return tarvik::RunTests({tarvik::MakeFormTest, tarvik::MakePortsTest,
-                             tarvik::MakeSettingsFileTest},
+                             tarvik::MakeSettingsFileTest, tarvik::MakeWriteGuardTest},
                             argc, argv);
 }
