@@ -2,6 +2,7 @@
 
 #include "convert.h"
 #include "decode.h"
+#include "devicetarget.h"
 #include "framesent.h"
 #include "listcombo.h"
 #include "messages.h"
@@ -9,6 +10,7 @@
 #include "quantitylimits.h"
 #include "setpointedit.h"
 #include "settingswidgets.h"
+#include "writeguard.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -56,6 +58,20 @@ IndicationPage::IndicationPage(const SettingsContext& context, QWidget* parent)
             &IndicationPage::BitBtnSaveIndParamClick);
     connect(BitBtnSaveUst, &QPushButton::clicked, this, &IndicationPage::BitBtnSaveUstClick);
     connectLink();
+    watchValues();
+}
+
+void IndicationPage::watchValues() {
+    guard_ = new WriteGuard(context_.link.device(), context_.messages, this);
+    guard_->watch(ComboBoxBrightness, QStringLiteral("Яркость"));
+    for (int row = 0; row < 3; ++row) {
+        const Row& r = DisplayRows[size_t(row)];
+        guard_->watch(r.param, QStringLiteral("Строка %1").arg(row + 1));
+        guard_->watch(r.upper, QStringLiteral("Строка %1: уставка превышения, %").arg(row + 1));
+        guard_->watch(r.lower, QStringLiteral("Строка %1: уставка принижения, %").arg(row + 1));
+    }
+    // Another device: its indication settings are not known until read.
+    connect(&context_.link.device(), &DeviceTarget::changed, this, &IndicationPage::ClearDisplays);
 }
 
 QGroupBox* IndicationPage::buildBrightness() {
@@ -159,12 +175,16 @@ void IndicationPage::ClearDisplays() {
 
 void IndicationPage::SelectBrightness(quint16 index) {
     ComboBoxBrightness->setCurrentIndex(index); // beyond the list: no selection
+    guard_->markRead({ComboBoxBrightness});
 }
 
 void IndicationPage::DecodeIndParams(QByteArrayView block) {
     // Shown as read: the lines keep the setpoints that follow, no defaults are put.
-    for (int line = 0; line < 3; ++line)
-        DisplayRows[size_t(line)].param->setItemIndex(GetRegister(block, quint16(line)));
+    for (int line = 0; line < 3; ++line) {
+        class ListCombo* param = DisplayRows[size_t(line)].param;
+        param->setItemIndex(GetRegister(block, quint16(line)));
+        guard_->markRead({param});
+    }
 }
 
 void IndicationPage::DecodeSetpoints(QByteArrayView block) {
@@ -172,6 +192,7 @@ void IndicationPage::DecodeSetpoints(QByteArrayView block) {
         const Row& r = DisplayRows[size_t(line)];
         r.upper->setText(QString::number(qint16(GetRegister(block, quint16(2 * line)))));
         r.lower->setText(QString::number(qint16(GetRegister(block, quint16(2 * line + 1)))));
+        guard_->markRead({r.upper, r.lower});
     }
 }
 
@@ -179,7 +200,9 @@ void IndicationPage::DecodeSetpoints(QByteArrayView block) {
 
 void IndicationPage::BitBtnWriteBrightnessClick() {
     const std::optional<quint16> address = context_.slaveAddress();
-    if (!address || !context_.CheckComboSelected(ComboBoxBrightness)) return;
+    if (!address || !context_.CheckComboSelected(ComboBoxBrightness) ||
+        !guard_->mayWrite({ComboBoxBrightness}))
+        return;
     InquiryRecord& r = context_.link.pendingInquiry();
     r = InquiryRecord{};
     r.Address = *address;
@@ -200,6 +223,8 @@ void IndicationPage::BitBtnSaveIndParamClick() {
         }
         blockWords_[line] = quint16(index);
     }
+    if (!guard_->mayWrite({DisplayRows[0].param, DisplayRows[1].param, DisplayRows[2].param}))
+        return;
     writeBlock(DisplayRegister, 3, BitBtnSaveIndParam);
 }
 
@@ -218,6 +243,10 @@ void IndicationPage::BitBtnSaveUstClick() {
             blockWords_[k++] = quint16(qint16(*value));
         }
     }
+    QList<QWidget*> setpoints;
+    for (const Row& r : DisplayRows)
+        setpoints << r.upper << r.lower;
+    if (!guard_->mayWrite(setpoints)) return;
     writeBlock(SetpointRegister, 6, BitBtnSaveUst);
 }
 
@@ -243,8 +272,14 @@ void IndicationPage::ApplySetpointLimits(int row, bool reset) {
     r.upper->setEnabled(true);
     r.lower->setEnabled(true);
     // The limits are the transducer's own; the external indicator's scheme has no say here.
-    if (const DisplayQuantity* q = DisplayQuantityAt(r.param->itemIndex()))
-        ApplyLimitsToEdits(q->limits, reset, r.upper, r.lower);
+    const DisplayQuantity* q = DisplayQuantityAt(r.param->itemIndex());
+    if (!q) return;
+    ApplyLimitsToEdits(q->limits, reset, r.upper, r.lower);
+    // The quantity's defaults are the program's, not the device's nor the user's.
+    if (reset) {
+        guard_->markDefault(r.upper);
+        guard_->markDefault(r.lower);
+    }
 }
 
 } // namespace tarvik

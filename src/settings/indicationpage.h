@@ -21,6 +21,7 @@ namespace tarvik {
 
 class ListCombo;
 class SetpointEdit;
+class WriteGuard;
 
 class IndicationPage : public QWidget {
     Q_OBJECT
@@ -36,6 +37,8 @@ public:
     void DecodeIndParams(QByteArrayView block);
     // The setpoint block from 2816: upper and lower setpoint of each line, signed percent.
     void DecodeSetpoints(QByteArrayView block);
+    // Which values were read from the device or chosen by the user.
+    WriteGuard& guard() const { return *guard_; }
 
     // ---- Writes.
     void BitBtnWriteBrightnessClick();
@@ -72,7 +75,10 @@ private:
     // the next reply or time-out, or comes back at once when nothing went out.
     void writeBlock(quint16 start, quint16 count, QPushButton* button);
 
+    void watchValues();
+
     SettingsContext context_;
+    WriteGuard* guard_ = nullptr;
     QString EditTextOnEnter;
     InquiryRecord BlockWriteRequest;
     std::array<quint16, 6> blockWords_{};

@@ -5,8 +5,11 @@
 #include "lamp.h"
 #include "metrologypage.h"
 #include "modbuslink.h"
+#include "schemegroup.h"
 #include "sequencer.h"
+#include "writeguard.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -112,6 +115,7 @@ void LinkUpPanel::SchemeReply(const Reply& reply) {
     BitBtnSetNet->setText(CaptionStop);
     context_.sequencer.setLinkUpRunning(true);
     page_.SetSchemeFromDevice(GetRegister(reply.data(), 0));
+    page_.schemeGroup()->guard().markRead({page_.schemeGroup()->ComboBoxSetSch});
     page_.ApplySchemeAndNominals();
     page_.EnableSchemeControls(false);
     context_.sequencer.setNextStep(context_.sequencer.steps().LinkUpRatiosStep);
@@ -122,6 +126,10 @@ void LinkUpPanel::RatiosReply(const Reply& reply) {
     page_.ShowTransformerValues(reply.data(), true);
     page_.ShowCalibrationPages(true);
     page_.ApplySchemeAndNominals();
+    // Read as the link-up shows them: nominal, and snapped to the nominal voltages.
+    const SchemeGroup* group = page_.schemeGroup();
+    group->guard().markRead({group->ComboBoxMaxValU, group->ComboBoxMaxValU_,
+                             group->ComboBoxMaxValI, group->ComboBoxMaxValI_});
     pollMeasurements();
 }
 

@@ -2,11 +2,13 @@
 
 #include "convert.h"
 #include "decode.h"
+#include "devicetarget.h"
 #include "linkcontrols.h"
 #include "messages.h"
 #include "modbuslink.h"
 #include "paramcodes.h"
 #include "settingswidgets.h"
+#include "writeguard.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -59,10 +61,16 @@ MainParamsPage::MainParamsPage(const SettingsContext& context, QWidget* parent)
     grid->setColumnStretch(1, 1);
 
     // The second port's settings wait for the first reply of a read-out.
-    for (QWidget* w : std::initializer_list<QWidget*>{sComboBoxStatComB, sBitBtnWriteStatysComB,
-                                                      ComboBoxBaudComB, BitBtnWriteBaudComB})
-        w->setEnabled(false);
+    setSecondPortControlsEnabled(false);
     connectControls();
+
+    guard_ = new WriteGuard(context_.link.device(), context_.messages, this);
+    guard_->watch(EditReadLog, QStringLiteral("Логический номер"));
+    guard_->watch(ComboBoxBaudComA, QStringLiteral("Скорость (Rs485_1)"));
+    guard_->watch(sComboBoxStatComB, QStringLiteral("Конфигурация Rs485_2"));
+    guard_->watch(ComboBoxBaudComB, QStringLiteral("Скорость (Rs485_2)"));
+    guard_->watch(EditNumDev, QStringLiteral("Номер прибора"));
+    connect(&context_.link.device(), &DeviceTarget::changed, this, &MainParamsPage::DeviceChanged);
 }
 
 QWidget* MainParamsPage::buildIdentity() {
@@ -157,20 +165,34 @@ void MainParamsPage::DecodeMainParams(QByteArrayView block) {
     StaticTextVersPrg->setText(QString::number(word(0)));
     StaticTextNumMeasureParam->setText(QString::number(word(1)));
     EditReadLog->setText(QString::number(word(2)));
-    EditNumDev->setText(QString::number(DeviceNumber(word(4), word(5))));
+    const quint32 number = DeviceNumber(word(4), word(5));
+    EditNumDev->setText(QString::number(number));
+    context_.link.device().setDeviceNumber(number);
     if (const auto index = BaudIndexOfRate(word(6))) ComboBoxBaudComA->setCurrentIndex(*index);
     StaticTextSchInp->setText(SchemeText(word(8)));
     StaticTextVersDev->setText(DeviceVersionText(word(9)));
     sComboBoxStatComB->setCurrentIndex(word(14)); // beyond the list: no selection
     if (const auto index = BaudIndexOfRate(word(15))) ComboBoxBaudComB->setCurrentIndex(*index);
+    guard_->markRead(
+        {EditReadLog, ComboBoxBaudComA, sComboBoxStatComB, ComboBoxBaudComB, EditNumDev});
     // The speed of the second port matters only in "Modbus"; "Информ." or none locks it.
     setSecondPortSpeedEnabled(sComboBoxStatComB->currentIndex() > 0);
 }
 
 void MainParamsPage::EnableSecondPortControls() {
+    setSecondPortControlsEnabled(true);
+}
+
+void MainParamsPage::setSecondPortControlsEnabled(bool on) {
     for (QWidget* w : std::initializer_list<QWidget*>{sComboBoxStatComB, sBitBtnWriteStatysComB,
                                                       ComboBoxBaudComB, BitBtnWriteBaudComB})
-        w->setEnabled(true);
+        w->setEnabled(on);
+}
+
+void MainParamsPage::DeviceChanged() {
+    ClearDisplays();
+    EditReadLog->clear();
+    setSecondPortControlsEnabled(false);
 }
 
 void MainParamsPage::setSecondPortSpeedEnabled(bool on) {
@@ -192,7 +214,7 @@ void MainParamsPage::writeRegister(quint16 address, quint16 reg, quint16 value) 
 
 void MainParamsPage::writeSelection(QComboBox* combo, quint16 reg) {
     const std::optional<quint16> address = context_.slaveAddress();
-    if (!address || !context_.CheckComboSelected(combo)) return;
+    if (!address || !context_.CheckComboSelected(combo) || !guard_->mayWrite({combo})) return;
     // Speeds go as their position in the list, not as the rate.
     writeRegister(*address, reg, quint16(combo->currentIndex()));
 }
@@ -205,6 +227,7 @@ void MainParamsPage::BitBtnWriteLogClick() {
         context_.messages.plain(QStringLiteral("Информация не задана"));
         return;
     }
+    if (!guard_->mayWrite({EditReadLog})) return;
     writeRegister(*address, LogicalNumberRegister, quint16(*value));
 }
 
@@ -234,6 +257,7 @@ void MainParamsPage::BitBtnSaveNumDevClick() {
         context_.messages.plain(QStringLiteral("Информация не корректна"));
         return;
     }
+    if (!guard_->mayWrite({EditNumDev})) return;
     deviceNumberWords_ = {words->register520, words->register522};
     context_.link.SendInquiryWrite16(DeviceNumberRequest);
 }

@@ -18,6 +18,8 @@ class QPushButton;
 
 namespace tarvik {
 
+class WriteGuard;
+
 class MainParamsPage : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +33,11 @@ public:
     void DecodeMainParams(QByteArrayView block);
     // The first reply of a read-out: the second port's settings can be written from now on.
     void EnableSecondPortControls();
+    // Another device is addressed: what was read goes, and the second port's settings wait for
+    // a read-out again.
+    void DeviceChanged();
+    // Which values were read from the device or typed and chosen by the user.
+    WriteGuard& guard() const { return *guard_; }
 
     // ---- Writes.
     void BitBtnWriteLogClick();
@@ -65,12 +72,14 @@ private:
     QGroupBox* buildDeviceNumber();
     void connectControls();
     void setSecondPortSpeedEnabled(bool on);
+    void setSecondPortControlsEnabled(bool on);
     // Fills the general request with a write of `value` to `reg` and sends it.
     void writeRegister(quint16 address, quint16 reg, quint16 value);
     // The selection of a combo written to `reg`, after the selection check.
     void writeSelection(QComboBox* combo, quint16 reg);
 
     SettingsContext context_;
+    WriteGuard* guard_ = nullptr;
     QString EditTextOnEnter;
     InquiryRecord DeviceNumberRequest;
     std::array<quint16, 2> deviceNumberWords_{};

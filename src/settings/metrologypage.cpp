@@ -1,6 +1,7 @@
 #include "metrologypage.h"
 
 #include "calibrationpages.h"
+#include "devicetarget.h"
 #include "linkup.h"
 #include "pagecontrol.h"
 #include "schemegroup.h"
@@ -12,7 +13,7 @@ namespace tarvik {
 
 MetrologyPage::MetrologyPage(const SettingsContext& context, QWidget* parent)
     : QWidget(parent), context_(context) {
-    schemeGroup_ = new SchemeGroup(this);
+    schemeGroup_ = new SchemeGroup(context.link.device(), context.messages, this);
     PageControl2or3Elem = new PageControl(this);
     PageControl2or3Elem->setObjectName(QStringLiteral("PageControl2or3Elem"));
     TabSheet4 = new QWidget(PageControl2or3Elem);
@@ -38,6 +39,12 @@ MetrologyPage::MetrologyPage(const SettingsContext& context, QWidget* parent)
     PageControl2or3Elem->setTabVisible(0, false);
     PageControl2or3Elem->setTabVisible(1, true);
     PageControl2or3Elem->hide();
+
+    // Another device: its scheme and transformer values are not known until read.
+    connect(&context.link.device(), &DeviceTarget::changed, this, [this] {
+        schemeGroup_->ShowDefaults();
+        ApplySchemeAndNominals();
+    });
 }
 
 void MetrologyPage::SetSchemeFromDevice(quint16 scheme) {

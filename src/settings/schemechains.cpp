@@ -1,6 +1,7 @@
 #include "schemechains.h"
 
 #include "decode.h"
+#include "devicetarget.h"
 #include "framesent.h"
 #include "messages.h"
 #include "metrologypage.h"
@@ -8,6 +9,7 @@
 #include "paramcodes.h"
 #include "schemegroup.h"
 #include "sequencer.h"
+#include "writeguard.h"
 
 #include <QComboBox>
 #include <QEventLoop>
@@ -50,13 +52,17 @@ struct RatioStep {
     const char* status;
     quint16 reg;
     QComboBox* SchemeGroup::*box;
+    const char* name; // for the message about a value the device cannot take
 };
 constexpr RatioStep RatioSteps[] = {
     {21, 20, "  Запись значения напряжения трансформатора напряжения", 2048,
-     &SchemeGroup::ComboBoxMaxValU},
-    {22, 40, "  Запись значения входного напряжения", 2052, &SchemeGroup::ComboBoxMaxValU_},
-    {23, 60, "  Запись значения тока трансформатора тока", 2056, &SchemeGroup::ComboBoxMaxValI},
-    {24, 80, "  Запись значение входного тока", 2060, &SchemeGroup::ComboBoxMaxValI_},
+     &SchemeGroup::ComboBoxMaxValU, "Первичное напряжение"},
+    {22, 40, "  Запись значения входного напряжения", 2052, &SchemeGroup::ComboBoxMaxValU_,
+     "Вторичное напряжение"},
+    {23, 60, "  Запись значения тока трансформатора тока", 2056, &SchemeGroup::ComboBoxMaxValI,
+     "Первичный ток"},
+    {24, 80, "  Запись значение входного тока", 2060, &SchemeGroup::ComboBoxMaxValI_,
+     "Вторичный ток"},
 };
 
 // What each acknowledged write of the save leads to.
@@ -119,6 +125,7 @@ SchemeChains::SchemeChains(const SettingsContext& context, MetrologyPage& page, 
     for (const auto& n : NextSteps)
         handlers_.set(n.kind, [this, next = n.next](const Reply&) { StepWritten(next); });
     handlers_.set(StoreKind, [this](const Reply&) { SaveDone(); });
+    connect(&context_.link.device(), &DeviceTarget::changed, this, &SchemeChains::abandonSave);
 }
 
 // ---------------------------------------------------------------- read chain
@@ -131,6 +138,7 @@ void SchemeChains::BitBtnReadSchKpClick() {
 
 void SchemeChains::SchemeRead(const Reply& reply) {
     page_.SetSchemeFromDevice(GetRegister(reply.data(), 0));
+    group_.guard().markRead({group_.ComboBoxSetSch});
     group_.FillNominalVoltages();
     InquiryRecord& method = context_.sequencer.steps().CurrentMethodStep;
     method.Kind = CurrentMethodReadKind; // the save leaves it a write
@@ -144,6 +152,7 @@ void SchemeChains::CurrentMethodRead(const Reply& reply) {
         // Beyond the list: no selection, and the save refuses it.
         group_.ComboBoxCurrMeasure->setCurrentIndex(GetRegister(reply.data(), 0));
     }
+    group_.guard().markRead({group_.ComboBoxCurrMeasure});
     group_.UpdateCurrentMethod();
     context_.sequencer.setNextStep(context_.sequencer.steps().ReadRatiosStep);
     context_.sequencer.TimerSetAuto().setEnabled(true);
@@ -154,14 +163,44 @@ void SchemeChains::RatiosRead(const Reply& reply) {
     // the value written, so what is shown is what "Записать  " writes back unchanged. Shown as
     // kept, a read followed by a save would multiply them by 1.3 each time.
     page_.ShowTransformerValues(reply.data(), true);
+    group_.guard().markRead({group_.ComboBoxMaxValU, group_.ComboBoxMaxValU_,
+                             group_.ComboBoxMaxValI, group_.ComboBoxMaxValI_});
     context_.sequencer.TimerSetAuto().setEnabled(false);
 }
 
 // ---------------------------------------------------------------- save chain
 
+std::optional<SchemeChains::SaveValues> SchemeChains::valuesToSave() const {
+    SaveValues v;
+    const std::optional<quint16> address = context_.slaveAddress();
+    if (!address || !context_.CheckComboSelected(group_.ComboBoxSetSch) ||
+        !context_.CheckComboSelected(group_.ComboBoxCurrMeasure))
+        return std::nullopt;
+    v.address = *address;
+    v.scheme = quint16(group_.ComboBoxSetSch->currentIndex()); // 0 three-wire, 1 four-wire
+    v.method = quint16(group_.ComboBoxCurrMeasure->currentIndex());
+    for (std::size_t i = 0; i < std::size(RatioSteps); ++i) {
+        const RatioStep& s = RatioSteps[i];
+        const std::optional<float> value = boxValue(group_.*s.box);
+        if (!value) return std::nullopt;
+        // A transformer of no or negative voltage or current has no ratio.
+        if (!(*value > 0)) {
+            context_.messages.plain(QStringLiteral("%1: значение должно быть больше нуля")
+                                        .arg(QString::fromUtf8(s.name)));
+            return std::nullopt;
+        }
+        v.ratios[i] = *value;
+    }
+    return v;
+}
+
 void SchemeChains::BitBtnSaveSchKpClick() {
     // From the beginning: a tick armed by the save before must not send its step now.
     timerSaveMaxVal_.setEnabled(false);
+    save_.reset();
+    const std::optional<SaveValues> values = valuesToSave();
+    if (!values || !group_.guard().mayWrite(group_.savedControls())) return;
+    save_ = values;
     emit progress(0);
     context_.link.ShowStatusMessage(QStringLiteral("  Запись схемы подключения"));
     sendScheme();
@@ -169,6 +208,7 @@ void SchemeChains::BitBtnSaveSchKpClick() {
 
 void SchemeChains::TimerSaveMaxValTimer() {
     timerSaveMaxVal_.setEnabled(false);
+    if (!save_) return;
     switch (SaveRatioStep) {
     case CurrentMethodWriteKind:
         emit progress(10);
@@ -186,18 +226,26 @@ void SchemeChains::TimerSaveMaxValTimer() {
 
 template <typename Send> void SchemeChains::sendStep(Send send) {
     // The save stops here: no reply will move it on, nor hide its bar.
-    if (!FrameSent(context_.link, send)) emit progressHidden();
+    if (!FrameSent(context_.link, send)) {
+        save_.reset();
+        emit progressHidden();
+    }
+}
+
+void SchemeChains::abandonSave() {
+    if (!save_) return;
+    timerSaveMaxVal_.setEnabled(false);
+    save_.reset();
+    emit progressHidden();
 }
 
 void SchemeChains::sendScheme() {
     sendStep([this] {
-        const std::optional<quint16> address = context_.slaveAddress();
-        if (!address || !context_.CheckComboSelected(group_.ComboBoxSetSch)) return;
         InquiryRecord& r = context_.link.pendingInquiry();
         r = InquiryRecord{};
-        r.Address = *address;
+        r.Address = save_->address;
         r.StartRegister = SchemeRegister;
-        r.Value16 = quint16(group_.ComboBoxSetSch->currentIndex()); // 0 three-wire, 1 four-wire
+        r.Value16 = save_->scheme;
         r.Kind = SchemeWriteKind;
         context_.link.setReplyTimeout(SlowWriteTimeoutMs);
         context_.link.SendInquiryWrite06(r);
@@ -206,12 +254,10 @@ void SchemeChains::sendScheme() {
 
 void SchemeChains::sendCurrentMethod() {
     sendStep([this] {
-        const std::optional<quint16> address = context_.slaveAddress();
-        if (!address || !context_.CheckComboSelected(group_.ComboBoxCurrMeasure)) return;
         InquiryRecord& r = context_.sequencer.steps().CurrentMethodStep;
-        r.Address = *address;
+        r.Address = save_->address;
         r.StartRegister = CurrentMethodRegister;
-        r.Value16 = quint16(group_.ComboBoxCurrMeasure->currentIndex());
+        r.Value16 = save_->method;
         r.Kind = CurrentMethodWriteKind;
         context_.link.setReplyTimeout(SlowWriteTimeoutMs);
         context_.link.SendInquiryWrite06(r);
@@ -219,17 +265,16 @@ void SchemeChains::sendCurrentMethod() {
 }
 
 void SchemeChains::sendRatio(quint8 step) {
-    for (const RatioStep& s : RatioSteps) {
+    for (std::size_t i = 0; i < std::size(RatioSteps); ++i) {
+        const RatioStep& s = RatioSteps[i];
         if (s.step != step) continue;
         emit progress(s.progress);
         context_.link.ShowStatusMessage(QString::fromUtf8(s.status));
-        sendStep([this, &s] {
-            const std::optional<float> value = boxValue(group_.*s.box);
-            if (!value) return;
+        sendStep([this, &s, value = save_->ratios[i]] {
             InquiryRecord& r = context_.sequencer.steps().RatioWriteStep;
             r.StartRegister = s.reg;
             r.RegisterCount = 2; // one float
-            r.Value32 = std::bit_cast<quint32>(*value);
+            r.Value32 = std::bit_cast<quint32>(value);
             r.Kind = s.step;
             context_.link.SendInquiryWrite16Long(r);
         });
@@ -239,10 +284,8 @@ void SchemeChains::sendRatio(quint8 step) {
 
 void SchemeChains::sendStoreCommand() {
     sendStep([this] {
-        const std::optional<quint16> address = context_.slaveAddress();
-        if (!address) return;
         InquiryRecord& r = context_.sequencer.steps().CommandStep;
-        r.Address = *address;
+        r.Address = save_->address;
         r.StartRegister = StoreCommandRegister;
         r.Value16 = 0;
         r.Kind = StoreKind;
@@ -257,6 +300,7 @@ void SchemeChains::StepWritten(quint8 next) {
 
 void SchemeChains::SaveDone() {
     timerSaveMaxVal_.setEnabled(false);
+    save_.reset();
     emit progress(100);
     const QPointer<SchemeChains> alive(this);
     Pause(FinalPauseMs);

@@ -12,6 +12,8 @@
 #include "timer.h"
 
 #include <QObject>
+#include <array>
+#include <optional>
 
 class QComboBox;
 
@@ -48,6 +50,20 @@ signals:
     void progressHidden();
 
 private:
+    // What a save writes, taken from the group when "Записать  " is clicked and checked whole
+    // before the first frame: a value the device cannot take stops the save before it starts,
+    // and nothing typed while it runs reaches the device halfway through.
+    struct SaveValues {
+        quint16 address = 0;
+        quint16 scheme = 0;
+        quint16 method = 0;
+        std::array<float, 4> ratios{}; // in the order of the four float writes
+    };
+    // The group's values, or nothing (and the message) when one of them cannot be written.
+    std::optional<SaveValues> valuesToSave() const;
+    // Another device is addressed: a save under way stops.
+    void abandonSave();
+
     // The replies of the read chain.
     void SchemeRead(const Reply& reply);
     void CurrentMethodRead(const Reply& reply);
@@ -74,6 +90,7 @@ private:
     ReplyHandlers handlers_;
     Timer timerSaveMaxVal_;
     quint8 SaveRatioStep = 0;
+    std::optional<SaveValues> save_;
 };
 
 } // namespace tarvik

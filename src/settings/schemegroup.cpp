@@ -1,8 +1,10 @@
 #include "schemegroup.h"
 
 #include "decode.h"
+#include "devicetarget.h"
 #include "paramcodes.h"
 #include "settingswidgets.h"
+#include "writeguard.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -61,7 +63,8 @@ void SchemeGroup::SetTextQuietly(QComboBox* combo, const QString& text) {
     combo->setEditText(text);
 }
 
-SchemeGroup::SchemeGroup(QWidget* parent) : QGroupBox(parent) {
+SchemeGroup::SchemeGroup(DeviceTarget& device, Messages& messages, QWidget* parent)
+    : QGroupBox(parent), guard_(new WriteGuard(device, messages, this)) {
     setObjectName(QStringLiteral("GroupBoxNetSchKp"));
     ComboBoxSetSch = ListCombo("ComboBoxSetSch", {"трехпроводная", "четырехпроводная"}, this);
     ComboBoxCurrMeasure = ListCombo("ComboBoxCurrMeasure", {"измерительный", "рассчетный"}, this);
@@ -73,10 +76,22 @@ SchemeGroup::SchemeGroup(QWidget* parent) : QGroupBox(parent) {
                                  "2000", "2500", "3000", "4000", "5000", "6000", "7500", "10000"},
                                 this, true);
     ComboBoxMaxValI_ = ListCombo("ComboBoxMaxValI_", {"1", "5"}, this, true);
-    ComboBoxMaxValI->setCurrentIndex(1);  // "5"
-    ComboBoxMaxValI_->setCurrentIndex(1); // "5"
     for (QComboBox* c : {ComboBoxMaxValU, ComboBoxMaxValU_, ComboBoxMaxValI, ComboBoxMaxValI_})
         ValueBox(c);
+    ShowDefaults();
+    const struct {
+        QComboBox* box;
+        const char* name;
+    } watched[] = {
+        {ComboBoxSetSch, "Схема подключения"},
+        {ComboBoxCurrMeasure, "Метод получения значения тока B"},
+        {ComboBoxMaxValU, "Первичное напряжение, В"},
+        {ComboBoxMaxValU_, "Вторичное напряжение, В"},
+        {ComboBoxMaxValI, "Первичный ток, А"},
+        {ComboBoxMaxValI_, "Вторичный ток, А"},
+    };
+    for (const auto& w : watched)
+        guard_->watch(w.box, QString::fromUtf8(w.name));
     BitBtnReadSchKp = ChainButton("BitBtnReadSchKp", QStringLiteral("Прочитать  "), this);
     BitBtnSaveSchKp = ChainButton("BitBtnSaveSchKp", QStringLiteral("Записать  "), this);
 
@@ -99,6 +114,31 @@ SchemeGroup::SchemeGroup(QWidget* parent) : QGroupBox(parent) {
     // The buttons stand in the group, so that locking the group locks them too.
     grid->addWidget(BitBtnReadSchKp, 0, 2, Qt::AlignBottom);
     grid->addWidget(BitBtnSaveSchKp, 1, 2, Qt::AlignBottom);
+}
+
+QList<QWidget*> SchemeGroup::savedControls() const {
+    return {ComboBoxSetSch,   ComboBoxCurrMeasure, ComboBoxMaxValU,
+            ComboBoxMaxValU_, ComboBoxMaxValI,     ComboBoxMaxValI_};
+}
+
+void SchemeGroup::ShowDefaults() {
+    const QSignalBlocker quietScheme(ComboBoxSetSch);
+    const QSignalBlocker quietMethod(ComboBoxCurrMeasure);
+    ComboBoxSetSch->setCurrentIndex(0);      // "трехпроводная"
+    ComboBoxCurrMeasure->setCurrentIndex(0); // "измерительный"
+    // 100 / 100 V and 5 / 5 A, chosen from the lists as at the start.
+    const struct {
+        QComboBox* box;
+        int item;
+    } values[] = {
+        {ComboBoxMaxValU, 0}, {ComboBoxMaxValU_, 0}, {ComboBoxMaxValI, 1}, {ComboBoxMaxValI_, 1}};
+    for (const auto& v : values) {
+        const QSignalBlocker quiet(v.box);
+        v.box->setCurrentIndex(v.item);
+        v.box->setEditText(v.box->itemText(v.item));
+    }
+    for (QWidget* c : savedControls())
+        guard_->markDefault(c);
 }
 
 quint16 SchemeGroup::SetSchemeFromDevice(quint16 scheme) {

@@ -11,12 +11,24 @@ class QPushButton;
 
 namespace tarvik {
 
+class DeviceTarget;
+class Messages;
+class WriteGuard;
 struct TransformerValues;
 
 class SchemeGroup : public QGroupBox {
     Q_OBJECT
 public:
-    explicit SchemeGroup(QWidget* parent = nullptr);
+    // The group's values belong to `device` once read; when another device is addressed they go
+    // back to the program's defaults.
+    SchemeGroup(DeviceTarget& device, Messages& messages, QWidget* parent = nullptr);
+
+    // Which of the six values were read from the device or chosen by the user.
+    WriteGuard& guard() const { return *guard_; }
+    // The scheme, the method, the four transformer values: all that "Записать  " writes.
+    QList<QWidget*> savedControls() const;
+    // The values the program starts with (three-wire, 100 / 100 V, 5 / 5 A), none of them read.
+    void ShowDefaults();
 
     // The scheme register as the device reports it: any non-zero value is three-wire. Selects the
     // scheme and returns the ThreeWire flag.
@@ -45,6 +57,9 @@ public:
     QComboBox* ComboBoxMaxValI_ = nullptr;
     QPushButton* BitBtnReadSchKp = nullptr;
     QPushButton* BitBtnSaveSchKp = nullptr;
+
+private:
+    WriteGuard* guard_ = nullptr;
 };
 
 } // namespace tarvik

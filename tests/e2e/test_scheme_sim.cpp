@@ -177,7 +177,9 @@ private slots:
         SchemeWindow w;
         QVERIFY2(w.open({}, "TSSetMetrol"), qPrintable(w.sim.error()));
         w.messages.holdMs = 300;
-        w.fill("четырехпроводная", "измерительный", "400", "0", "5", "5");
+        // A secondary voltage the simulator holds at most 1000 V of: the device's limit, not the
+        // program's.
+        w.fill("четырехпроводная", "измерительный", "400", "5000", "5", "5");
         w.click("BitBtnSaveSchKp");
         QVERIFY(w.waitFor([&] { return !w.messages.texts().isEmpty(); }, 8000));
         QTest::qWait(500);

@@ -284,16 +284,17 @@ private slots:
         QCOMPARE(b.bar()->value(), 0);
     }
 
-    // The device refuses a value: its text, bar gone, nothing more is sent.
+    // The device refuses a value (its own limits are not the program's): its text, bar gone,
+    // nothing more is sent.
     void deviceRefusalStopsTheSave() {
         SchemeBench b;
-        b.setValues(0, 0, "0", "100", "5", "5");
+        b.setValues(0, 0, "700000", "100", "5", "5");
         b.click("BitBtnSaveSchKp");
         b.acknowledge06();
         b.tickSave();
         b.acknowledge06();
         b.tickSave();
-        QCOMPARE(b.last(), FloatWrite(2048, 0));
+        QCOMPARE(b.last(), FloatWrite(2048, 700000));
         b.port.feed(WithCrc(Hex("01 90 03")));
         QCOMPARE(b.messages.texts(),
                  QStringList{"Данные в запросе являются недопустимой величиной"});
@@ -303,31 +304,52 @@ private slots:
         QCOMPARE(b.port.written.size(), 3);
     }
 
-    // A step that cannot be sent stops the save with its message; the bar does not stay behind.
-    void stepThatCannotBeSent_data() {
-        QTest::addColumn<int>("answered"); // replies before the step
+    // A value that cannot be written stops the save before its first frame, wherever it stands
+    // in the save: nothing reaches the device, and the bar never shows.
+    void valueThatCannotBeWritten_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no scheme chosen") << 0 << "Информация не корректна";
-        QTest::newRow("no method chosen") << 1 << "Информация не корректна";
+        QTest::newRow("no scheme chosen") << "ComboBoxSetSch"
+                                          << ""
+                                          << "Информация не корректна";
+        QTest::newRow("no method chosen") << "ComboBoxCurrMeasure"
+                                          << ""
+                                          << "Информация не корректна";
         QTest::newRow("primary voltage not a number")
-            << 2 << "«10 кВ» не является допустимым числом с плавающей точкой";
+            << "ComboBoxMaxValU"
+            << "10 кВ"
+            << "«10 кВ» не является допустимым числом с плавающей точкой";
+        QTest::newRow("secondary current not a number, the last value written")
+            << "ComboBoxMaxValI_"
+            << "5 A"
+            << "«5 A» не является допустимым числом с плавающей точкой";
+        QTest::newRow("secondary voltage of zero")
+            << "ComboBoxMaxValU_"
+            << "0"
+            << "Вторичное напряжение: значение должно быть больше нуля";
+        QTest::newRow("negative primary current")
+            << "ComboBoxMaxValI"
+            << "-5"
+            << "Первичный ток: значение должно быть больше нуля";
     }
-    void stepThatCannotBeSent() {
-        QFETCH(int, answered);
+    void valueThatCannotBeWritten() {
+        QFETCH(QString, box);
+        QFETCH(QString, text);
         QFETCH(QString, message);
         SchemeBench b;
-        b.group().ComboBoxMaxValU->setEditText(QStringLiteral("10 кВ"));
-        if (answered == 0) b.group().ComboBoxSetSch->setCurrentIndex(-1);
-        if (answered == 1) b.group().ComboBoxCurrMeasure->setCurrentIndex(-1);
+        auto* combo = b.group().findChild<QComboBox*>(box);
+        QVERIFY(combo);
+        if (combo->isEditable())
+            combo->setEditText(text);
+        else
+            combo->setCurrentIndex(-1);
         b.click("BitBtnSaveSchKp");
-        for (int i = 0; i < answered; ++i) {
-            b.acknowledge06();
-            QCOMPARE(b.tickSave(), i + 1 < answered);
-        }
-        QCOMPARE(b.port.written.size(), answered);
+        QVERIFY(b.port.written.isEmpty());
         QCOMPARE(b.messages.texts(), QStringList{message});
         QVERIFY(b.bar()->isHidden());
-        QCOMPARE(b.progress.last(), Hidden);
+        QVERIFY(b.progress.isEmpty());
+        QVERIFY(!b.tickSave());
     }
 
     // Typing into the primary boxes: the value at most 750000 V and 20000 A, rewritten from the
