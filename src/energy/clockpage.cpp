@@ -2,11 +2,14 @@
 
 #include "convert.h"
 #include "decode.h"
+#include "devicetarget.h"
 #include "framesent.h"
 #include "messages.h"
 #include "modbuslink.h"
 #include "radiogroupbox.h"
+#include "writeguard.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QEvent>
@@ -65,6 +68,7 @@ ClockPage::ClockPage(ModbusLink& link, Messages& messages, QWidget* parent)
 
     connect(&timerClock_, &Timer::timeout, this, &ClockPage::TimerClockTimer);
     connectLink();
+    watchValues();
     link_.setHandler(KindReadClock, [page = QPointer<ClockPage>(this)](const Reply& reply) {
         if (page) page->ShowDeviceTime(reply.data());
     });
@@ -183,6 +187,45 @@ void ClockPage::connectLink() {
             [b = writeTime_] { b->setEnabled(true); });
 }
 
+void ClockPage::watchValues() {
+    guard_ = new WriteGuard(link_.device(), messages_, this);
+    // The date and the time are one value to the device: one line of the question. The user
+    // sets it by hand (the calendar, the spin edits) or by following the PC clock; the program
+    // puts its start values or the time read, which has moved on by the time it is written.
+    QWidget* clock = calendar_->parentWidget();
+    guard_->watch(clock, QStringLiteral("Дата и время"), [this] { return timeToWrite(); });
+    connect(followPc_, &QCheckBox::clicked, this, [this, clock](bool on) {
+        if (on) guard_->userChanged(clock);
+    });
+    // Typed or stepped from the keyboard: the control has the focus.
+    const auto byUser = [this, clock](QWidget* control) {
+        const QWidget* focus = QApplication::focusWidget();
+        if (focus && (focus == control || control->isAncestorOf(focus))) guard_->userChanged(clock);
+    };
+    for (QSpinBox* spin : {hour_, minute_, second_})
+        connect(spin, &QSpinBox::valueChanged, this, [byUser, spin] { byUser(spin); });
+    connect(calendar_, &QCalendarWidget::selectionChanged, this,
+            [byUser, this] { byUser(calendar_); });
+    guard_->watch(pulseModes_, QStringLiteral("Режим импульсного выхода"));
+    connect(&link_.device(), &DeviceTarget::changed, this, &ClockPage::DeviceChanged);
+}
+
+QString ClockPage::timeToWrite() const {
+    return QStringLiteral("%1 %2:%3:%4")
+        .arg(calendar_->selectedDate().toString(QStringLiteral("dd.MM.yyyy")))
+        .arg(hour_->value(), 2, 10, QLatin1Char('0'))
+        .arg(minute_->value(), 2, 10, QLatin1Char('0'))
+        .arg(second_->value(), 2, 10, QLatin1Char('0'));
+}
+
+void ClockPage::DeviceChanged() {
+    for (QLabel* l : {deviceTime_, pcTime_, difference_})
+        l->clear();
+    pulseModes_->setItemIndex(0); // as at the start
+    guard_->markDefault(pulseModes_);
+    savePulse_->setEnabled(true);
+}
+
 bool ClockPage::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress) sMonthCalendarChange();
     return QWidget::eventFilter(watched, event);
@@ -207,6 +250,7 @@ void ClockPage::TimerClockTimer() {
 
 void ClockPage::sMonthCalendarChange() {
     followPc_->setChecked(false);
+    guard_->userChanged(calendar_->parentWidget());
 }
 
 void ClockPage::zeroWhenEmpty(QSpinBox* spin) {
@@ -250,6 +294,10 @@ void ClockPage::ShowDeviceTime(QByteArrayView data) {
     minute_->setValue(t[1]);
     second_->setValue(t[0]);
     difference_->setText(TimeDifferenceText(pc, DeviceDateTime(t)));
+    // What the device held then; written back later, it would set the clock back.
+    QWidget* clock = calendar_->parentWidget();
+    guard_->markRead({clock});
+    guard_->markDefault(clock);
 }
 
 void ClockPage::sBitBtnWriteTimeClick() {
@@ -263,6 +311,7 @@ void ClockPage::sBitBtnWriteTimeClick() {
         }
         parts[i] = *value;
     }
+    if (!guard_->mayWrite({calendar_->parentWidget()})) return;
     const auto values = ClockWriteValues(calendar_->selectedDate(), parts[2], parts[1], parts[0]);
 
     InquiryRecord r;
@@ -288,13 +337,14 @@ void ClockPage::sBitBtnReadImpulsClick() {
 
 void ClockPage::ShowPulseMode(QByteArrayView data) {
     pulseModes_->setItemIndex(GetRegister(data, 0));
+    guard_->markRead({pulseModes_});
 }
 
 void ClockPage::sBitBtnSaveImpulsClick() {
     const int mode = pulseModes_->itemIndex();
     if (mode < 0) return;
     const auto address = slaveAddress();
-    if (!address) return;
+    if (!address || !guard_->mayWrite({pulseModes_})) return;
     InquiryRecord& r = link_.pendingInquiry();
     r = InquiryRecord{};
     r.Address = *address;

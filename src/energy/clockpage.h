@@ -23,6 +23,7 @@ namespace tarvik {
 class Messages;
 class ModbusLink;
 class RadioGroupBox;
+class WriteGuard;
 struct Reply;
 
 class ClockPage : public QWidget {
@@ -50,6 +51,10 @@ public:
     // Replies of kinds 7 and 10 (the data bytes).
     void ShowDeviceTime(QByteArrayView data);
     void ShowPulseMode(QByteArrayView data);
+    // Another device is addressed: its time and its pulse mode are not known until read.
+    void DeviceChanged();
+    // Whether the time to write and the pulse mode were chosen by the user or read.
+    WriteGuard& guard() const { return *guard_; }
 
     Timer& TimerClock() { return timerClock_; }
 
@@ -68,6 +73,9 @@ private:
     std::optional<quint16> slaveAddress();
     // Empties a spin edit's text into "0".
     static void zeroWhenEmpty(QSpinBox* spin);
+    void watchValues();
+    // The date and time that "Запись" writes, as the question shows them.
+    QString timeToWrite() const;
 
     ModbusLink& link_;
     QPointer<ModbusLink> linkAlive_;
@@ -75,6 +83,7 @@ private:
     Timer timerClock_;
     std::function<QString()> address_;
     std::function<QDateTime()> now_;
+    WriteGuard* guard_ = nullptr;
 
     QCalendarWidget* calendar_ = nullptr;
     QSpinBox* hour_ = nullptr;

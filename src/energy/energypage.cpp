@@ -4,6 +4,7 @@
 
 #include "convert.h"
 #include "decode.h"
+#include "devicetarget.h"
 #include "framesent.h"
 #include "linkcontrols.h"
 #include "messages.h"
@@ -67,6 +68,8 @@ public:
         }
         return chart_;
     }
+    // The chart if it has been built; none before its tab was first shown.
+    ProfileChart* builtChart() const { return chart_; }
 
 protected:
     void showEvent(QShowEvent* event) override {
@@ -137,13 +140,41 @@ void EnergyPage::connectLink() {
     // The clearing may be asked again once the wait for its reply is over, and also when the
     // device refused it (otherwise the button would stay disabled for good).
     connect(&link_, &ModbusLink::replyTimedOut, this, [this] {
+        RequestFailed(link_.inquiryKind());
         EnableClearButton();
         readingFailed();
     });
     connect(&link_, &ModbusLink::deviceException, this, [this] {
+        RequestFailed(link_.inquiryKind());
         EnableClearButton();
         readingFailed();
     });
+    // A damaged reply still waits for a good one; what it was to show is not current meanwhile.
+    connect(&link_, &ModbusLink::replyDamaged, this,
+            [this] { RequestFailed(link_.inquiryKind()); });
+    connect(&link_.device(), &DeviceTarget::changed, this, &EnergyPage::DeviceChanged);
+}
+
+void EnergyPage::RequestFailed(quint8 kind) {
+    if (kind == KindReadEnergy)
+        for (QLabel* counter : counters_)
+            counter->clear();
+    if (kind == KindReadClearTime) clearTime_->clear();
+}
+
+void EnergyPage::DeviceChanged() {
+    endReading();
+    for (QLabel* counter : counters_)
+        counter->clear();
+    clearTime_->clear();
+    lastDate_->clear();
+    lastTime_->clear();
+    EnergyClearTime.reset();
+    for (Profile p : {Profile::ThreeMinute, Profile::ThirtyMinute}) {
+        grid(p)->SetRowCount(2);
+        grid(p)->ClearRow(1);
+        if (ProfileChart* c = chartPlaces_[index(p)]->builtChart()) c->clear();
+    }
 }
 
 // ---------------------------------------------------------------- controls
@@ -328,6 +359,15 @@ void EnergyPage::sBitBtnEnClearClick() {
     // with nothing on its way.
     const auto address = slaveAddress();
     if (!address) return;
+    // What is cleared cannot be read again: the user says which device, knowing what goes.
+    const QString device = link_.device().description();
+    if (!messages_.question(
+            QStringLiteral("Очистить информацию об энергии в приборе%1?\n\n"
+                           "Показания счетчиков энергии и профили мощности прибора будут "
+                           "стерты; восстановить их будет нельзя.")
+                .arg(device.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(device)),
+            QStringLiteral("Очистить")))
+        return;
     link_.ShowStatusMessage(ClearingStatus);
     clear_->setEnabled(false);
     // The device takes its time to clear; the next reply event or time-out sets the usual wait.

@@ -51,6 +51,11 @@ public:
     // Replies of kinds 37 and 8 (the data bytes).
     void ShowEnergy(QByteArrayView data);
     void ShowClearTime(QByteArrayView data);
+    // A request of kind `kind` got no answer, a damaged one or a refusal: what it would have
+    // brought up to date is not shown as if it were.
+    void RequestFailed(quint8 kind);
+    // Another device is addressed: the counters, the clearing time and the profiles go.
+    void DeviceChanged();
 
     // ---- Profiles.
     // "Чтение" of "Весь профиль": reads the profile of the active tab.

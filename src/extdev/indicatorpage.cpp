@@ -1,6 +1,7 @@
 #include "indicatorpage.h"
 
 #include "decode.h"
+#include "devicetarget.h"
 #include "indicatorframes.h"
 #include "listcombo.h"
 #include "messages.h"
@@ -8,6 +9,7 @@
 #include "quantitylimits.h"
 #include "radiogroupbox.h"
 #include "setpointedit.h"
+#include "writeguard.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -51,6 +53,44 @@ IndicatorPage::IndicatorPage(ModbusLink& link, Messages& messages, QPushButton* 
     connect(BitBtnRead, &QPushButton::clicked, this, &IndicatorPage::BitBtnReadClick);
     connect(BitBtnSave, &QPushButton::clicked, this, &IndicatorPage::BitBtnSaveClick);
     connectLink();
+    watchValues();
+}
+
+void IndicatorPage::watchValues() {
+    // The indicator answers frames of its own, whatever the logical number: what was read from
+    // it stays its own until the line changes.
+    guard_ = new WriteGuard(link_.device(), messages_, this, WriteGuard::Scope::Line);
+    guard_->setQuestionLead(QStringLiteral("Записать в индикатор"));
+    for (int row = 0; row < 3; ++row) {
+        const Row& r = IndicatorRows[size_t(row)];
+        guard_->watch(r.param, QStringLiteral("Строка %1").arg(row + 1));
+        guard_->watch(r.upper, QStringLiteral("Строка %1: уставка превышения, %").arg(row + 1));
+        guard_->watch(r.lower, QStringLiteral("Строка %1: уставка принижения, %").arg(row + 1));
+    }
+    guard_->watch(RGSchema, QStringLiteral("Схема подключения"));
+    connect(&link_.device(), &DeviceTarget::lineChanged, this, &IndicatorPage::LineChanged);
+}
+
+QList<QWidget*> IndicatorPage::writtenControls() const {
+    QList<QWidget*> controls;
+    for (const Row& r : IndicatorRows)
+        controls << r.param << r.upper << r.lower;
+    controls << RGSchema;
+    return controls;
+}
+
+void IndicatorPage::LineChanged() {
+    // As when the window opened: the first quantities, the four-wire scheme, each line with the
+    // defaults of its quantity.
+    for (int row = 0; row < 3; ++row)
+        IndicatorRows[size_t(row)].param->setItemIndex(InitialQuantities[size_t(row)]);
+    SchemeClickRefills = false;
+    RGSchema->setItemIndex(1);
+    SchemeClickRefills = true;
+    for (int row = 0; row < 3; ++row)
+        ApplyIndicatorLimits(row, true);
+    for (QWidget* c : writtenControls())
+        guard_->markDefault(c);
 }
 
 IndicatorPage::~IndicatorPage() {
@@ -183,7 +223,7 @@ bool IndicatorPage::setpointsReady() {
 void IndicatorPage::BitBtnSaveClick() {
     // Everything is checked before anything is disabled or sent: a line that cannot be written
     // leaves both buttons as they are.
-    if (!setpointsReady()) return;
+    if (!setpointsReady() || !guard_->mayWrite(writtenControls())) return;
     BitBtnSave->setEnabled(false);
     BitBtnRead->setEnabled(false);
     link_.SetInquiryKind(IndicatorWriteKind);
@@ -217,6 +257,8 @@ void IndicatorPage::ShowIndicatorSettings(const Reply& reply) {
     // The scheme read is shown without refilling the lines just read.
     SchemeClickRefills = false;
     RGSchema->setItemIndex(std::min<int>(s->scheme, RGSchema->itemCount() - 1));
+    // As read; the limits and the three-wire rule below may still change some of them.
+    guard_->markRead(writtenControls());
     BitBtnSave->setEnabled(IndicatorSaveAllowed());
     // Values read beyond the limits are corrected at once, and the three-wire rule applies.
     for (int row = 0; row < 3; ++row)
@@ -271,6 +313,11 @@ void IndicatorPage::ApplyIndicatorLimits(int row, bool reset) {
     if (!q) return;
     if (q->emptiedInThreeWire && xNoInfoInd(row)) return;
     ApplyLimitsToEdits(q->limits, reset, r.upper, r.lower);
+    // The quantity's defaults are the program's, not the indicator's nor the user's.
+    if (reset && guard_) {
+        guard_->markDefault(r.upper);
+        guard_->markDefault(r.lower);
+    }
 }
 
 void IndicatorPage::ExchangeEnded() {

@@ -17,6 +17,7 @@ class Messages;
 class ModbusLink;
 class RadioGroupBox;
 class SetpointEdit;
+class WriteGuard;
 struct Reply;
 
 class IndicatorPage : public QWidget {
@@ -58,6 +59,10 @@ public:
     void ShowIndicatorSettings(const Reply& reply);
     // Every reply that came in full and every time-out, whatever request it ended.
     void ExchangeEnded();
+    // Another line: the indicator on it has not been read. The lines are emptied.
+    void LineChanged();
+    // Which of the settings were read from the indicator or chosen by the user.
+    WriteGuard& guard() const { return *guard_; }
 
     // Refills the lines when the scheme is clicked; off only while a read reply sets it.
     bool SchemeClickRefills = true;
@@ -70,9 +75,13 @@ private:
     // True when all six setpoints can be sent; otherwise a message names the line that cannot.
     bool setpointsReady();
 
+    void watchValues();
+    QList<QWidget*> writtenControls() const;
+
     ModbusLink& link_;
     QPointer<ModbusLink> linkAlive_;
     Messages& messages_;
+    WriteGuard* guard_ = nullptr;
     QString editTextOnEnter_;
     // A request of this page is being handed to the link (a refusal concerns these buttons).
     bool sending_ = false;
