@@ -1,6 +1,7 @@
 #include "measurepage.h"
 
 #include "convert.h"
+#include "devicetarget.h"
 #include "flatbackdrop.h"
 #include "lamp.h"
 #include "linkcontrols.h"
@@ -127,8 +128,9 @@ QFrame* Bevel(QWidget* parent) {
 MeasurePage::MeasurePage(ModbusLink& link, RegisterDecoder& decoder, Messages& messages,
                          QWidget* parent)
     : QWidget(parent), link_(link), linkAlive_(&link), decoder_(decoder), messages_(messages),
-      timerAuto_(this, 1000, false) {
+      timerAuto_(this, 1000, false), portRetry_(this, PortRetryMs, false) {
     timerAuto_.setObjectName(QStringLiteral("TimerAuto"));
+    portRetry_.setObjectName(QStringLiteral("TimerPortRetry"));
 
     auto* left = new QVBoxLayout;
     left->addWidget(buildLinkGroup());
@@ -141,6 +143,7 @@ MeasurePage::MeasurePage(ModbusLink& link, RegisterDecoder& decoder, Messages& m
     page->addWidget(buildValueGrid(), 1);
 
     connect(&timerAuto_, &Timer::timeout, this, &MeasurePage::TimerAutoTimer);
+    connect(&portRetry_, &Timer::timeout, this, &MeasurePage::PortRetryTimer);
     connectLink();
     link_.setHandler(MeasureKind, [page = QPointer<MeasurePage>(this)](const Reply& reply) {
         if (page) page->ShowMeasurements(reply.data());
@@ -165,16 +168,25 @@ void MeasurePage::connectLink() {
         lamp_->setLitColour(Qt::red);
         lamp_->setLit(false);
     });
+    // A refusal of the device leaves nothing to show either.
+    connect(&link_, &ModbusLink::deviceException, this, [this] {
+        if (link_.inquiryKind() == MeasureKind) ClearMeasurementEdits();
+    });
     // The port cannot be used: nothing went out, so the lamp does not stay lit as if the line
-    // worked, and polling stops instead of opening the port message at every tick.
+    // worked, and the polling waits for the port instead of opening the port message at every
+    // tick.
     connect(&link_, &ModbusLink::sendRefused, this, [this] {
         bitBtnStart_->setEnabled(true);
         lamp_->setLit(false);
-        if (AutoPolling) BitBtnStartClick();
+        ClearMeasurementEdits();
+        if (AutoPolling) portLostWhilePolling();
     });
     connect(&link_, &ModbusLink::portFailed, this, [this] {
-        if (AutoPolling) BitBtnStartClick();
+        ClearMeasurementEdits();
+        if (AutoPolling) portLostWhilePolling();
     });
+    // Another device addressed: the values shown are not its values.
+    connect(&link_.device(), &DeviceTarget::changed, this, &MeasurePage::ClearMeasurementEdits);
     // The end of a wait that a tick found: posted, so that every page has had the end of the
     // wait before the next request goes out, and so that it comes before the repaint the reply
     // asked for (a repaint waits behind posted calls): one repaint shows the reply and the
@@ -376,6 +388,7 @@ void MeasurePage::BitBtnStartClick() {
         AutoPolling = false;
         bitBtnStart_->setText(CaptionRead);
         timerAuto_.setEnabled(false);
+        portRetry_.setEnabled(false);
         tickMissed_ = false;
         heldFromSend_ = false;
         lastExchangeMs_ = 0;
@@ -469,6 +482,44 @@ void MeasurePage::waitEnded() {
     if (!tickMissed_) return;
     tickMissed_ = false;
     timerAuto_.resume(); // nothing when polling has stopped meanwhile
+    TimerAutoTimer();
+}
+
+QString MeasurePage::portText() const {
+    const DeviceTarget& device = link_.device();
+    return device.portDevice().isEmpty()
+               ? device.portName()
+               : QStringLiteral("%1 (%2)").arg(device.portName(), device.portDevice());
+}
+
+void MeasurePage::portLostWhilePolling() {
+    // The polling goes on as far as the user is concerned ("     Стoп" stays): it holds until
+    // the port opens again, which it is tried for once a second, without a message each time.
+    timerAuto_.setEnabled(false);
+    tickMissed_ = false;
+    heldFromSend_ = false;
+    lamp_->setLit(false);
+    portRetry_.setEnabled(true);
+    link_.ShowStatusMessage(
+        QStringLiteral("  Порт %1 недоступен: опрос продолжится, когда он появится")
+            .arg(portText()));
+}
+
+void MeasurePage::PortRetryTimer() {
+    if (!AutoPolling) {
+        portRetry_.setEnabled(false);
+        return;
+    }
+    // Opening the port is all the check does; nothing is sent until it is open.
+    if (!link_.port().flushOutput()) {
+        link_.ShowStatusMessage(
+            QStringLiteral("  Порт %1 недоступен: ожидание подключения").arg(portText()));
+        return;
+    }
+    portRetry_.setEnabled(false);
+    link_.ShowStatusMessage(
+        QStringLiteral("  Порт %1 снова доступен: опрос продолжается").arg(portText()));
+    timerAuto_.setEnabled(true);
     TimerAutoTimer();
 }
 

@@ -53,7 +53,13 @@ public:
     void AutoPollingStep();
 
     Timer& TimerAuto() { return timerAuto_; }
+    // While polling waits for its port to come back (an adapter pulled out): tries the port
+    // once a period and resumes the polling when it opens again.
+    Timer& PortRetry() { return portRetry_; }
+    bool waitingForPort() const { return portRetry_.enabled(); }
     bool AutoPolling = false;
+
+    static constexpr int PortRetryMs = 1000;
 
     // The 31 quantities: pair i of the block is shown in the edit of entry i.
     using MeasuredValue = tarvik::MeasuredValue;
@@ -77,6 +83,11 @@ private:
     bool pollingRuns() const;
     // A wait for a reply is over: the request of a tick that found the link busy goes out.
     void waitEnded();
+    // The port failed under the polling: the values go, the polling waits for the port.
+    void portLostWhilePolling();
+    void PortRetryTimer();
+    // The port as the status line names it: "Comm1 (/dev/ttyUSB0)".
+    QString portText() const;
     QGroupBox* buildLinkGroup();
     QGroupBox* buildPollingGroup();
     QWidget* buildValueGrid();
@@ -86,6 +97,7 @@ private:
     RegisterDecoder& decoder_;
     Messages& messages_;
     Timer timerAuto_;
+    Timer portRetry_;
     InquiryRecord measurementRequest_;
     bool tickMissed_ = false; // a tick found the link waiting; TimerAuto holds meanwhile
     // A period shorter than the last exchange: TimerAuto is held from the send, because its

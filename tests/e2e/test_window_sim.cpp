@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 
 #include <csignal>
 #include <memory>
@@ -146,32 +147,70 @@ private slots:
                  QString::number(w.link().noAnswerCount()));
     }
 
-    // The adapter goes away while polling at 100 ms: one message, polling stopped as "Стоп"
-    // would stop it, no box at every tick; once it is back, the next read works.
-    void lostPortWhilePolling() {
+    // The adapter goes away while polling at 100 ms: one message, not a box at every tick, the
+    // values emptied; the polling waits for the port and says so. Once the adapter is back the
+    // polling goes on by itself, and says that too.
+    void lostPortWhilePollingComesBack() {
         LiveWindow w;
         QVERIFY2(w.start({}), qPrintable(w.sim.error()));
         w.find<QCheckBox>("CheckBoxAuto")->setChecked(true);
         auto* start = w.find<QPushButton>("BitBtnStart");
         start->click();
         QVERIFY(w.waitFor([&] { return w.link().requestCount() >= 5; }, 5000));
+        MeasurePage* page = w.form->measurePage();
 
         w.sim.stop();
-        QVERIFY(w.waitFor([&] { return !w.form->measurePage()->AutoPolling; }, 6000));
-        QTest::qWait(1000); // ticks that would have reopened the box
-        QCOMPARE(w.messages.texts(),
-                 QStringList{QStringLiteral("Ошибка при чтении номера порта: COM 1")});
-        QCOMPARE(start->text(), QStringLiteral("     Читать"));
-        QVERIFY(start->isEnabled());
-        QVERIFY(!w.form->measurePage()->TimerAuto().enabled());
+        QVERIFY(w.waitFor([&] { return page->waitingForPort(); }, 6000));
+        QTest::qWait(1500); // ticks that would have reopened the box
+        QCOMPARE(w.messages.entries.size(), 1);
+        QVERIFY2(w.messages.texts().first().startsWith(
+                     QStringLiteral("Ошибка при чтении номера порта: COM 1")),
+                 qPrintable(w.messages.texts().first()));
+        QVERIFY(page->AutoPolling);
+        QCOMPARE(start->text(), QStringLiteral("     Стoп"));
+        QVERIFY(w.text("EditUa").isEmpty());
+        const QString waiting = QStringLiteral("  Порт Comm1 (%1) недоступен").arg(w.modbusLink);
+        QVERIFY2(std::any_of(w.statusTexts.begin(), w.statusTexts.end(),
+                             [&](const QString& t) { return t.startsWith(waiting); }),
+                 qPrintable(w.statusTexts.join('|')));
+        const quint16 requestsWhileAway = w.link().requestCount();
 
         SimProcess again;
         QVERIFY2(again.start(TARVIK_SIM_PATH, {"--link", w.modbusLink}), qPrintable(again.error()));
-        w.find<QLineEdit>("EditUa")->clear();
-        start->click();
-        QVERIFY(w.waitFor([&] { return !w.text("EditUa").isEmpty(); }, 5000));
+        QVERIFY(w.waitFor([&] { return w.link().requestCount() >= requestsWhileAway + 5; }, 5000));
+        QVERIFY(w.waitFor([&] { return !w.text("EditUa").isEmpty(); }, 2000));
+        QVERIFY(!page->waitingForPort());
+        QVERIFY(w.statusTexts.contains(
+            QStringLiteral("  Порт Comm1 (%1) снова доступен: опрос продолжается")
+                .arg(w.modbusLink)));
         QCOMPARE(w.messages.entries.size(), 1);
+
+        start->click(); // "Стоп" still stops it
+        QVERIFY(!page->AutoPolling);
         w.form.reset(); // before the second simulator goes
+    }
+
+    // "Стоп" while the polling waits for its port ends the waiting too.
+    void stopWhileWaitingForThePort() {
+        LiveWindow w;
+        QVERIFY2(w.start({}), qPrintable(w.sim.error()));
+        w.find<QCheckBox>("CheckBoxAuto")->setChecked(true);
+        auto* start = w.find<QPushButton>("BitBtnStart");
+        start->click();
+        QVERIFY(w.waitFor([&] { return w.link().requestCount() >= 2; }, 5000));
+        w.sim.stop();
+        MeasurePage* page = w.form->measurePage();
+        QVERIFY(w.waitFor([&] { return page->waitingForPort(); }, 6000));
+        start->click();
+        QVERIFY(!page->AutoPolling);
+        QVERIFY(!page->waitingForPort());
+        QCOMPARE(start->text(), QStringLiteral("     Читать"));
+        SimProcess again;
+        QVERIFY2(again.start(TARVIK_SIM_PATH, {"--link", w.modbusLink}), qPrintable(again.error()));
+        const quint16 requests = w.link().requestCount();
+        QTest::qWait(1500);
+        QCOMPARE(w.link().requestCount(), requests);
+        w.form.reset();
     }
 
     void informationChannelShowsTheStream() {

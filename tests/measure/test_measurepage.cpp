@@ -455,8 +455,10 @@ private slots:
         QCOMPARE(b.messages.entries.size(), 1);
     }
 
-    // The adapter goes while polling: polling stops as "Стоп" would, with one message, whether
-    // the loss shows at a tick's send or at the time-out's flush; a later click works again.
+    // The adapter goes while polling, whether the loss shows at a tick's send or at the
+    // time-out's flush: one message, the values emptied, and the polling waits for the port
+    // (tried once a second, no message each time) instead of stopping; when the port opens again
+    // the polling goes on by itself.
     void portLostWhilePolling_data() {
         QTest::addColumn<bool>("requestOutstanding");
         QTest::newRow("found by the next tick") << false;
@@ -472,19 +474,25 @@ private slots:
             b.link.TimerWaitAnsw().fire();
         else
             b.page->TimerAuto().fire();
-        QCOMPARE(b.messages.texts(),
-                 QStringList{QStringLiteral("Ошибка при чтении номера порта: COM 1")});
-        QVERIFY(!b.page->AutoPolling);
-        QCOMPARE(b.start()->text(), Read);
+        QCOMPARE(b.messages.entries.size(), 1);
+        QVERIFY(b.page->AutoPolling);
+        QVERIFY(b.page->waitingForPort());
+        QCOMPARE(b.start()->text(), Stop);
         QVERIFY(!b.page->TimerAuto().enabled());
+        QCOMPARE(b.text("EditUa"), "");
+        const qsizetype sent = b.port.written.size();
         for (int i = 0; i < 5; ++i)
-            b.page->TimerAuto().fire();
+            b.page->PortRetry().fire();
+        QCOMPARE(b.port.written.size(), sent);
         QCOMPARE(b.messages.entries.size(), 1);
 
         b.port.unusable = false;
-        b.start()->click();
+        b.page->PortRetry().fire();
+        QVERIFY(!b.page->waitingForPort());
+        QCOMPARE(b.port.written.size(), sent + 1);
         b.port.feed(Reply220());
         QCOMPARE(b.text("EditUa"), "220.500");
+        QVERIFY(b.page->TimerAuto().enabled());
         QCOMPARE(b.messages.entries.size(), 1);
     }
 
