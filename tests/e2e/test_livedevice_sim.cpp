@@ -1,0 +1,261 @@
+// The window on a live transducer, on the real serial port against tarvik-sim: no write of
+// values nobody read or chose goes out without a question, a change of logical number makes
+// what was read unread again, the clearing of the energy asks first and names the device, and
+// values that no longer belong to the device addressed are not shown as if they did.
+#include "clockpage.h"
+#include "energypage.h"
+#include "indicationpage.h"
+#include "livewindow.h"
+#include "metrologypage.h"
+#include "schemegroup.h"
+#include "settingspage.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <functional>
+
+using namespace tarvik;
+
+namespace {
+
+const QString Written = QStringLiteral("Информация записана ");
+
+// The window with every page shown, counting the frames it puts on the line.
+struct DeviceWindow : LiveWindow {
+    int framesSent = 0;
+
+    bool open(const QStringList& options = {}) {
+        moreSettings = QStringLiteral("[Вид]\nВсеСтраницы = 1\n");
+        if (!start(options)) return false;
+        link().setDefaultReplyTimeout(1000);
+        QObject::connect(&link(), &ModbusLink::frameSent, [this] { ++framesSent; });
+        return true;
+    }
+    template <typename T = QWidget> T* find(const char* name) const {
+        T* w = LiveWindow::find<T>(name);
+        if (!w) qFatal("no control %s", name);
+        return w;
+    }
+    SettingsPage& settings() const { return *form->settingsPage(); }
+    SchemeGroup& scheme() const { return *settings().metrologyPage()->schemeGroup(); }
+    void showSettings(const char* subPage) const {
+        form->PageControl1->setCurrentIndex(TForm1::PageSettings);
+        settings().PageControlSetAllParam->setCurrentWidget(find(subPage));
+    }
+    void click(const char* button) const { find<QPushButton>(button)->click(); }
+    bool settled(int timeoutMs = 5000) {
+        return waitFor([this] { return !link().awaitingReply(); }, timeoutMs);
+    }
+    // "Прочитать  " of the scheme group, up to its last reply.
+    bool readScheme() {
+        bool done = false;
+        const auto watch = QObject::connect(&link(), &ModbusLink::replyHandled,
+                                            [&](quint8 kind) { done = done || kind == 28; });
+        click("BitBtnReadSchKp");
+        const bool ok = waitFor([&] { return done; }, 8000);
+        QObject::disconnect(watch);
+        return ok;
+    }
+    QString shown(QComboBox* box) const { return box->currentText(); }
+    // The logical number typed on the settings page, as the user types it.
+    void typeAddress(const QString& number) const {
+        auto* edit = find<QLineEdit>("Edit2");
+        edit->selectAll();
+        edit->setText(number);
+    }
+};
+
+using Setup = std::function<void(DeviceWindow&)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Setup)
+
+class LiveDeviceSimTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    // Each write of the window tried first thing after the start, when the controls hold the
+    // program's own values: a question that lists them with "не прочитано", and with "Отмена"
+    // nothing reaches the device.
+    void firstWriteAsks_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<Setup>("write");
+        QTest::addColumn<QString>("listed");
+
+        QTest::newRow("scheme and transformers") << QStringList{} << Setup([](DeviceWindow& w) {
+            w.showSettings("TSSetMetrol");
+            w.click("BitBtnSaveSchKp");
+        }) << "Схема подключения: трехпроводная (в приборе: не прочитано)";
+        QTest::newRow("quantities of the display") << QStringList{} << Setup([](DeviceWindow& w) {
+            w.showSettings("sTabSetInd");
+            w.settings().indicationPage()->BitBtnSaveIndParamClick();
+        }) << "Строка 1: ";
+        QTest::newRow("setpoints after the external-devices page put their defaults")
+            << QStringList{} << Setup([](DeviceWindow& w) {
+                   w.form->PageControl1->setCurrentIndex(TForm1::PageExtDev);
+                   w.showSettings("sTabSetInd");
+                   w.settings().indicationPage()->BitBtnSaveUstClick();
+               })
+            << "Строка 1: уставка превышения, %: ";
+        QTest::newRow("external indicator")
+            << QStringList{"--indicator"} << Setup([](DeviceWindow& w) {
+                   w.form->PageControl1->setCurrentIndex(TForm1::PageExtDev);
+                   w.click("BitBtnSave");
+               })
+            << "Схема подключения: четырехпроводная (в приборе: не прочитано)";
+        QTest::newRow("pulse output") << QStringList{} << Setup([](DeviceWindow& w) {
+            w.showSettings("TSSetTime");
+            w.click("sBitBtnSaveImpuls");
+        }) << "Режим импульсного выхода: Выключен (в приборе: не прочитано)";
+        QTest::newRow("clock") << QStringList{} << Setup([](DeviceWindow& w) {
+            w.showSettings("TSSetTime");
+            w.click("sBitBtnWriteTime");
+        }) << " 00:00:00 (в приборе: не прочитано)";
+    }
+    void firstWriteAsks() {
+        QFETCH(QStringList, options);
+        QFETCH(Setup, write);
+        QFETCH(QString, listed);
+        DeviceWindow w;
+        QVERIFY2(w.open(options), qPrintable(w.sim.error()));
+        w.messages.answer = false;
+        const int before = w.framesSent;
+        write(w);
+        QCOMPARE(w.messages.questions.size(), 1);
+        QVERIFY2(w.messages.questions.first().contains(listed),
+                 qPrintable(w.messages.questions.first()));
+        QVERIFY(!w.link().awaitingReply());
+        QTest::qWait(300); // a chain that would have gone on at its next tick
+        QCOMPARE(w.framesSent, before);
+    }
+
+    // "Записать  " of the scheme group right after the start: refused, the device keeps its
+    // four-wire scheme and its transformers. Read first, the same click writes the device's
+    // own values back without a question.
+    void schemeSaveWritesOnlyWhatWasReadOrChosen() {
+        DeviceWindow w;
+        QVERIFY2(w.open({"--no-drift", "--voltage-transformer", "10000/100"}),
+                 qPrintable(w.sim.error()));
+        w.showSettings("TSSetMetrol");
+        w.messages.answer = false;
+        w.click("BitBtnSaveSchKp");
+        QCOMPARE(w.messages.questions.size(), 1);
+        QVERIFY(w.readScheme());
+        QCOMPARE(w.shown(w.scheme().ComboBoxSetSch), QStringLiteral("четырехпроводная"));
+        QCOMPARE(w.shown(w.scheme().ComboBoxMaxValU), QStringLiteral("10000"));
+
+        const int boxes = int(w.messages.texts().count(Written));
+        w.click("BitBtnSaveSchKp");
+        QVERIFY(w.waitFor([&] { return w.messages.texts().count(Written) > boxes; }, 10000));
+        QCOMPARE(w.messages.questions.size(), 1);
+        QVERIFY(w.settled());
+        QVERIFY(w.readScheme());
+        QCOMPARE(w.shown(w.scheme().ComboBoxSetSch), QStringLiteral("четырехпроводная"));
+        QCOMPARE(w.shown(w.scheme().ComboBoxMaxValU), QStringLiteral("10000"));
+    }
+
+    // What was read from one logical number is not written to another without a question: the
+    // scheme group goes back to the program's values, the read-out's values go.
+    void anotherLogicalNumberMakesWhatWasReadUnread() {
+        DeviceWindow w;
+        QVERIFY2(w.open({"--three-wire", "--voltage-transformer", "6000/100"}),
+                 qPrintable(w.sim.error()));
+        w.showSettings("TSSetMetrol");
+        QVERIFY(w.readScheme());
+        QCOMPARE(w.shown(w.scheme().ComboBoxMaxValU), QStringLiteral("6000"));
+        w.typeAddress(QStringLiteral("2"));
+        QCOMPARE(w.shown(w.scheme().ComboBoxMaxValU), QStringLiteral("100"));
+        w.typeAddress(QStringLiteral("1"));
+        w.messages.answer = false;
+        const int before = w.framesSent;
+        w.click("BitBtnSaveSchKp");
+        QCOMPARE(w.messages.questions.size(), 1);
+        QVERIFY2(w.messages.questions.first().contains(
+                     QStringLiteral("Первичное напряжение, В: 100 (в приборе: не прочитано)")),
+                 qPrintable(w.messages.questions.first()));
+        QCOMPARE(w.framesSent, before);
+
+        // The read-out of the first sub-page: its values go with the logical number.
+        w.showSettings("TSSetParam");
+        w.click("BitBtnMainParam");
+        QVERIFY(w.waitFor([&] { return !w.text("EditNumDev").isEmpty(); }, 8000));
+        QVERIFY(w.settled());
+        w.typeAddress(QStringLiteral("3"));
+        QVERIFY(w.text("EditNumDev").isEmpty());
+        QVERIFY(w.find<QLabel>("StaticTextVersPrg")->text().isEmpty());
+        QVERIFY(!w.find("sComboBoxStatComB")->isEnabled());
+    }
+
+    // The clearing of the energy names the device, read-out's device number included, and
+    // says what is lost; "Отмена" sends nothing, and the device's clearing time stays.
+    void clearingTheEnergyAsksFirst() {
+        DeviceWindow w;
+        QVERIFY2(w.open({"--device-number", "24681357"}), qPrintable(w.sim.error()));
+        w.showSettings("TSSetParam");
+        w.click("BitBtnMainParam");
+        QVERIFY(w.waitFor([&] { return !w.text("EditNumDev").isEmpty(); }, 8000));
+        QVERIFY(w.settled());
+
+        w.form->PageControl1->setCurrentIndex(TForm1::PageEnergy);
+        w.click("sBitBtnReadClrEnergyTime");
+        QVERIFY(w.settled());
+        const QString cleared = w.find<QLabel>("sLabelClrEnergyTime")->text();
+        QVERIFY(!cleared.isEmpty());
+
+        w.messages.answer = false;
+        const int before = w.framesSent;
+        w.click("sBitBtnEnClear");
+        QCOMPARE(w.messages.questions.size(), 1);
+        const QString q = w.messages.questions.first();
+        QVERIFY2(q.startsWith(QStringLiteral("Очистить информацию об энергии в приборе "
+                                             "(логический номер 1, номер прибора 24681357, порт "
+                                             "Comm1")),
+                 qPrintable(q));
+        QVERIFY2(q.contains(QStringLiteral("восстановить их будет нельзя")), qPrintable(q));
+        QCOMPARE(w.framesSent, before);
+        QVERIFY(w.find("sBitBtnEnClear")->isEnabled());
+
+        QTest::qWait(1100); // the device's clock moves on: a clearing would show
+        w.click("sBitBtnReadClrEnergyTime");
+        QVERIFY(w.settled());
+        QCOMPARE(w.find<QLabel>("sLabelClrEnergyTime")->text(), cleared);
+
+        w.messages.answer = true;
+        w.click("sBitBtnEnClear");
+        QVERIFY(w.waitFor([&] { return w.messages.texts().contains(Written); }, 12000));
+        QVERIFY(w.settled());
+        w.click("sBitBtnReadClrEnergyTime");
+        QVERIFY(w.settled());
+        QVERIFY(w.find<QLabel>("sLabelClrEnergyTime")->text() != cleared);
+    }
+
+    // Counters that no answer, a damaged answer or another logical number left behind are not
+    // shown as if they were current.
+    void energyCountersGoWithTheirDevice() {
+        DeviceWindow w;
+        QVERIFY2(w.open({"--drop-every", "2"}), qPrintable(w.sim.error()));
+        w.form->PageControl1->setCurrentIndex(TForm1::PageEnergy);
+        auto* aPlus = w.find<QLabel>("sLabelsEnergyAp");
+        w.click("sBitBtnReadEnergy");
+        QVERIFY(w.settled());
+        QVERIFY(!aPlus->text().isEmpty());
+        w.click("sBitBtnReadEnergy"); // the second request gets no answer
+        QVERIFY(w.settled(3000));
+        QCOMPARE(w.link().noAnswerCount(), quint16(1));
+        QVERIFY(aPlus->text().isEmpty());
+
+        w.click("sBitBtnReadEnergy");
+        QVERIFY(w.settled());
+        QVERIFY(!aPlus->text().isEmpty());
+        w.find<QLineEdit>("Edit12")->setText(QStringLiteral("2"));
+        QVERIFY(aPlus->text().isEmpty());
+    }
+};
+
+QTEST_MAIN(LiveDeviceSimTest)
+#include "test_livedevice_sim.moc"
