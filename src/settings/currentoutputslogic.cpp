@@ -38,7 +38,8 @@ int CurrentOutputsPage::point() const {
 
 bool CurrentOutputsPage::deferred(std::function<void()> action) {
     // The device's second after a write: in that second the program does nothing else, and a
-    // click is taken when it is over, in the order it came.
+    // click on "   Стоп" or the variant's "Запись" is taken when it is over, in the order it
+    // came (the calibration controls are locked meanwhile).
     if (!settle_.enabled()) return false;
     waiting_.push_back(std::move(action));
     return true;
@@ -70,6 +71,9 @@ void CurrentOutputsPage::StopCurrentOutputs(bool writeModeOff) {
     sequencer.TimerSetAuto().setEnabled(false);
     sequencer.resetStepFailures();
     sequencer.setCurrentOutputsRunning(false);
+    // A write still on its way is not sent any more; a point it would have told is not shown.
+    pendingWrite_ = nullptr;
+    showDevicePoint();
     emit stopped();
     EnableCurrentOutputControls(false);
     if (!writeModeOff) return;
@@ -94,11 +98,12 @@ void CurrentOutputsPage::StartReply(const Reply& reply) {
     const std::optional<quint16> address = context_.slaveAddress();
     if (!address) return;
     // The device goes into calibration mode at the chosen point.
+    devicePoint_ = point();
     InquiryRecord& mode = sequencer.steps().CurrentModeStep;
     mode.Address = *address;
     mode.StartRegister = CurrentModeRegister;
-    mode.Value16 = quint16(point() + 1);
-    sequencer.setNextStep(mode);
+    mode.Value16 = quint16(devicePoint_ + 1);
+    holdWrite(mode);
     sequencer.TimerSetAuto().setEnabled(true);
     emit started();
 }
@@ -110,6 +115,7 @@ void CurrentOutputsPage::CurrentWriteReply() {
     ticks.setEnabled(false);
     settle_.setEnabled(false);
     settle_.setEnabled(true);
+    writeThrough(); // the controls stay locked until the second is over
 }
 
 void CurrentOutputsPage::settled() {
@@ -121,6 +127,7 @@ void CurrentOutputsPage::settled() {
     if (resumeTicks_) ticks.setEnabled(true);
     resumeTicks_ = false;
     backToPolling();
+    applyPoint();
     // The clicks made meanwhile, in their order.
     std::vector<std::function<void()>> clicks;
     clicks.swap(waiting_);
@@ -129,7 +136,17 @@ void CurrentOutputsPage::settled() {
 }
 
 void CurrentOutputsPage::RangeReply() {
+    // The device is at the point it was told: the new one, or the one it had kept when a change
+    // failed.
+    devicePoint_ = context_.sequencer.steps().CurrentRangeStep.Value16 - 1;
+    showDevicePoint();
+    writeThrough();
     ShowCurrentOutputReference(sComboBoxSelHwCurr->currentIndex());
+    backToPolling();
+}
+
+void CurrentOutputsPage::MeasuredReply() {
+    writeThrough();
     backToPolling();
 }
 
@@ -140,24 +157,17 @@ void CurrentOutputsPage::backToPolling() {
 // ---------------------------------------------------------------- the controls
 
 void CurrentOutputsPage::EnableCurrentOutputControls(bool on) {
+    controlsOn_ = on;
     sComboBoxSelHwCurr->setEnabled(!on);
     sBitBtnSaveSelHwCurr->setEnabled(!on);
-    for (int output = 0; output < 3; ++output) {
-        measured_[output]->setEnabled(on);
-        enter_[output]->setEnabled(on);
-        one_[output]->setEnabled(on);
-        if (!on) {
-            ten_[output]->setEnabled(false);
-            hundred_[output]->setEnabled(false);
-        }
-    }
-    sRadioGroupHwCurr->setEnabled(on);
-    BitBtnSeveHwCurrInfo->setEnabled(on);
-    if (on) applyPoint(point());
+    applyPoint();
 }
 
-void CurrentOutputsPage::applyPoint(int point) {
-    const PointControls offers = ControlsAtPoint(point);
+void CurrentOutputsPage::applyPoint() {
+    // Off while idle and while a write is on its way; otherwise what the point offers.
+    const bool free = controlsOn_ && !writePending();
+    const PointControls offers =
+        free ? ControlsAtPoint(point()) : PointControls{false, false, false};
     for (int output = 0; output < 3; ++output) {
         ten_[output]->setEnabled(offers.coarseTrims);
         hundred_[output]->setEnabled(offers.coarseTrims);
@@ -165,6 +175,8 @@ void CurrentOutputsPage::applyPoint(int point) {
         enter_[output]->setEnabled(offers.measured);
         one_[output]->setEnabled(offers.fineTrims);
     }
+    sRadioGroupHwCurr->setEnabled(free);
+    BitBtnSeveHwCurrInfo->setEnabled(free);
 }
 
 void CurrentOutputsPage::ShowCurrentOutputReference(int variant) {
@@ -174,21 +186,28 @@ void CurrentOutputsPage::ShowCurrentOutputReference(int variant) {
 }
 
 void CurrentOutputsPage::sRadioGroupHwCurrClick() {
-    if (deferred([this] { sRadioGroupHwCurrClick(); })) return;
+    if (!controlsOn_) return; // idle: the point the next start tells the device
+    // While a write is on its way the group takes no point: it keeps showing the device's.
+    if (writePending()) {
+        showDevicePoint();
+        return;
+    }
     const std::optional<quint16> address = context_.slaveAddress();
-    if (!address) return;
+    if (!address) {
+        showDevicePoint();
+        return;
+    }
     // The device moves to the new point; its reply shows the point's nominal current.
     InquiryRecord& range = context_.sequencer.steps().CurrentRangeStep;
     range.Address = *address;
     range.Value16 = quint16(point() + 1);
-    context_.sequencer.setNextStep(range);
-    applyPoint(point());
+    holdWrite(range);
 }
 
 void CurrentOutputsPage::trim(TrimSize size, SpinButton* control, bool up) {
-    if (deferred([this, size, control, up] { trim(size, control, up); })) return;
+    if (writePending()) return; // locked: the write before it is still on its way
     const std::optional<quint16> value =
-        CurrentTrimValue(size, point(), control->property("Tag").toInt());
+        CurrentTrimValue(size, devicePoint_, control->property("Tag").toInt());
     if (!value) return; // ten and a hundred steps only at the middle point
     TrimCurrentOutput(control, up ? CurrentTrimUpRegister : CurrentTrimDownRegister, *value);
 }
@@ -213,11 +232,11 @@ void CurrentOutputsPage::TrimCurrentOutput(SpinButton* control, quint16 reg, qui
     step.StartRegister = reg;
     step.Value16 = value;
     control->setPosition(TrimPosition);
-    context_.sequencer.setNextStep(step);
+    holdWrite(step);
 }
 
 void CurrentOutputsPage::sBitBtnEnterCurr1Click(QPushButton* sender) {
-    if (deferred([this, sender] { sBitBtnEnterCurr1Click(sender); })) return;
+    if (writePending()) return; // locked: the write before it is still on its way
     const int output = sender->property("Tag").toInt();
     const QString text = measured_[output]->text();
     // An empty field is no measurement either: nothing is written.
@@ -226,14 +245,15 @@ void CurrentOutputsPage::sBitBtnEnterCurr1Click(QPushButton* sender) {
         context_.messages.error(NotANumberMessage(text));
         return;
     }
+    // The register of the point the device is at, which the group shows.
     InquiryRecord& step = context_.sequencer.steps().MeasuredCurrentStep;
-    step.StartRegister = MeasuredCurrentAddress(point(), output);
+    step.StartRegister = MeasuredCurrentAddress(devicePoint_, output);
     step.Value32 = std::bit_cast<quint32>(float(*value));
-    context_.sequencer.setNextStep(step);
+    holdWrite(step);
 }
 
 void CurrentOutputsPage::BitBtnSeveHwCurrInfoClick() {
-    if (deferred([this] { BitBtnSeveHwCurrInfoClick(); })) return;
+    if (writePending()) return; // locked: the write before it is still on its way
     // One wait of three seconds before the device is told to store.
     context_.sequencer.TimerSetAuto().setInterval(BeforeStoreMs);
     const std::optional<quint16> address = context_.slaveAddress();
@@ -242,7 +262,7 @@ void CurrentOutputsPage::BitBtnSeveHwCurrInfoClick() {
     step.Address = *address;
     step.StartRegister = CurrentStoreRegister;
     step.Value16 = 0;
-    context_.sequencer.setNextStep(step);
+    holdWrite(step);
 }
 
 void CurrentOutputsPage::sBitBtnSaveSelHwCurrClick() {

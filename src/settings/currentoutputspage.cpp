@@ -52,10 +52,11 @@ CurrentOutputsPage::CurrentOutputsPage(const SettingsContext& context, QWidget* 
     column->addWidget(buildPanel());
 
     connectControls();
+    connectWrites();
     handlers_.set(CurrentStartKind, [this](const Reply& r) { StartReply(r); });
     handlers_.set(CurrentWriteKind, [this](const Reply&) { CurrentWriteReply(); });
     handlers_.set(CurrentRangeKind, [this](const Reply&) { RangeReply(); });
-    handlers_.set(MeasuredCurrentKind, [this](const Reply&) { backToPolling(); });
+    handlers_.set(MeasuredCurrentKind, [this](const Reply&) { MeasuredReply(); });
     connect(&settle_, &Timer::timeout, this, &CurrentOutputsPage::settled);
 
     EnableCurrentOutputControls(false); // idle

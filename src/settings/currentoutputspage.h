@@ -9,8 +9,16 @@
 // States: idle ("   Старт", variant controls usable), starting (the exit button locked), and
 // calibrating ("   Стоп", the calibration controls by point). Every return to idle writes 0 to
 // the mode register 766.
+//
+// The sequencer holds one next request. While a write of this page waits for the tick, for its
+// reply or for the device's second after it, the point, the trims, "Ввод" and the store are
+// locked: a click then would replace the write or follow a point the device is not on. The
+// point group shows the point the device took last or is being told; a point the device does
+// not take (no reply, or refused) goes back on the group, and the device is told that point
+// again, so that the two agree whatever it did with the request.
 #pragma once
 
+#include "currentoutputs.h"
 #include "settingscontext.h"
 #include "timer.h"
 
@@ -29,7 +37,6 @@ class DecimalSpinEdit;
 class Lamp;
 class RadioGroupBox;
 class SpinButton;
-enum class TrimSize;
 
 class CurrentOutputsPage : public QWidget {
     Q_OBJECT
@@ -61,8 +68,13 @@ public:
     void BitBtnSeveHwCurrInfoClick();
 
     // The second the device takes after each write of the mode, a trim or the store command:
-    // nothing is sent and the clicks of this page wait until it is over.
+    // nothing is sent, the calibration controls stay locked and "   Стоп" waits until it is over.
     Timer& settlePause() { return settle_; }
+    // A write of this page is on its way (waiting for the tick, its reply or the device's second
+    // after it): the calibration controls are locked.
+    bool writePending() const { return pendingWrite_ || settle_.enabled(); }
+    // The point the device took last (at the start: is being told).
+    int devicePoint() const { return devicePoint_; }
 
     static constexpr int SettleMs = 1000;
     static constexpr int AfterSettleMs = 2000; // the wait of the next tick after the pause
@@ -83,16 +95,27 @@ private:
     QGroupBox* buildOutput(int output);
     QWidget* buildPanel();
     void connectControls();
+    void connectWrites();
     // Runs `action` now, or after the device's pause when one is going on.
     bool deferred(std::function<void()> action);
     void settled();
     void trim(TrimSize size, SpinButton* control, bool up);
-    void applyPoint(int point);
+    void applyPoint();
     int point() const;
+    // Hands a write of this page to the sequencer; the calibration controls lock until it is
+    // through.
+    void holdWrite(InquiryRecord& step);
+    void writeThrough();
+    void showDevicePoint();
+    void tellDevicePointAgain();
+    void writeRefused();
+    void writeUnanswered();
+    void writeDisplaced();
 
     void StartReply(const Reply& reply);
     void CurrentWriteReply();
     void RangeReply();
+    void MeasuredReply();
     void backToPolling();
 
     SettingsContext context_;
@@ -100,6 +123,10 @@ private:
     Timer settle_;
     bool resumeTicks_ = false;
     std::vector<std::function<void()>> waiting_;
+    bool controlsOn_ = false;       // calibrating: the controls follow the point
+    int devicePoint_ = MiddlePoint; // the point the device took last; as the group starts
+    // The write of this page that the sequencer holds or sent (not yet answered); none else.
+    InquiryRecord* pendingWrite_ = nullptr;
 
     QComboBox* sComboBoxSelHwCurr = nullptr;
     QPushButton* sBitBtnSaveSelHwCurr = nullptr;

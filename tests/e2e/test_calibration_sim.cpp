@@ -153,11 +153,12 @@ private slots:
                     qPrintable(QStringLiteral("sDecimalSpinEditCurr%1").arg(output)))
                 ->text();
         };
+        // A point is chosen once the group is free: not while a write is on its way.
         auto point = [&](int index) {
-            w.find<QGroupBox>("sRadioGroupHwCurr")
-                ->findChildren<QRadioButton*>()
-                .at(index)
-                ->click();
+            auto* group = w.find<QGroupBox>("sRadioGroupHwCurr");
+            if (!w.waitFor([&] { return group->isEnabled(); }, 10000)) return false;
+            group->findChildren<QRadioButton*>().at(index)->click();
+            return true;
         };
         auto acknowledged = [&](quint16 reg, int times = 1) {
             return w.waitFor(
@@ -172,14 +173,14 @@ private slots:
         w.find<SpinButton>("sUpDownCurr1")->upButton()->click();
         QVERIFY(acknowledged(642));
 
-        point(0);
+        QVERIFY(point(0));
         QVERIFY(w.waitFor([&] { return mode == 1; }, 10000));
         QCOMPARE(field(2), QStringLiteral("20.0"));
         w.find<DecimalSpinEdit>("sDecimalSpinEditCurr1")->setText(QStringLiteral("20.006"));
         w.click("sBitBtnEnterCurr1");
         QVERIFY(w.waitFor([&] { return w.handled.contains(15); }, 10000));
 
-        point(2);
+        QVERIFY(point(2));
         QVERIFY(w.waitFor([&] { return mode == 3; }, 10000));
         w.click("BitBtnSeveHwCurrInfo");
         QVERIFY(acknowledged(767));

@@ -120,10 +120,15 @@ int main(int argc, char** argv) {
         if (ok) {
             s.subPage("TSSetCurrent");
             s.click("sBitBtnSetCurr");
-            ok =
-                WaitFor([&] { return s.form->settingsPage()->sequencer().currentOutputsRunning(); },
-                        5000) &&
-                Shoot(out, QStringLiteral("current-outputs.png"));
+            // Calibrating, with the device at its point: the controls are no longer locked.
+            auto* group = s.form->findChild<QWidget*>(QStringLiteral("sRadioGroupHwCurr"));
+            ok = WaitFor(
+                     [&] {
+                         return s.form->settingsPage()->sequencer().currentOutputsRunning() &&
+                                group->isEnabled();
+                     },
+                     8000) &&
+                 Shoot(out, QStringLiteral("current-outputs.png"));
             s.click("sBitBtnSetCurr");
             QTest::qWait(1500);
         }

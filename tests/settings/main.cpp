@@ -15,16 +15,17 @@ QObject* MakeIndicationTest();
 QObject* MakeCalibrationTest();
 QObject* MakeValueEntryTest();
 QObject* MakeCurrentOutputsTest();
+QObject* MakeCurrentOutputWritesTest();
 } // namespace tarvik
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvik"));
     QLocale::setDefault(QLocale::c());
-    return tarvik::RunTests({tarvik::MakeCodesTest, tarvik::MakeSequencerTest,
-                             tarvik::MakeReadOutTest, tarvik::MakeCommunicationTest,
-                             tarvik::MakeLinkUpTest, tarvik::MakeSchemeTest,
-                             tarvik::MakeIndicationTest, tarvik::MakeCalibrationTest,
-                             tarvik::MakeValueEntryTest, tarvik::MakeCurrentOutputsTest},
-                            argc, argv);
+    return tarvik::RunTests(
+        {tarvik::MakeCodesTest, tarvik::MakeSequencerTest, tarvik::MakeReadOutTest,
+         tarvik::MakeCommunicationTest, tarvik::MakeLinkUpTest, tarvik::MakeSchemeTest,
+         tarvik::MakeIndicationTest, tarvik::MakeCalibrationTest, tarvik::MakeValueEntryTest,
+         tarvik::MakeCurrentOutputsTest, tarvik::MakeCurrentOutputWritesTest},
+        argc, argv);
 }

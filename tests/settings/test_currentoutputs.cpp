@@ -1,62 +1,13 @@
 // The current-output calibration on the in-memory port: the start against a device, the points,
 // the trims and measured currents with their registers, the store command, the second the device
 // takes after each write, and every way back to idle writing 0 to 766.
-#include "calibrationbench.h"
-#include "currentoutputspage.h"
 #include "decimalspinedit.h"
+#include "outputsbench.h"
 
-#include <QAbstractSpinBox>
 #include <QComboBox>
-#include <QGroupBox>
-#include <QRadioButton>
 #include <QTest>
 
 namespace tarvik {
-
-namespace {
-
-const QString Start = QStringLiteral("   Старт");
-const QString Stop = QStringLiteral("   Стоп");
-const QByteArray VariantRead = WithCrc(Hex("01 03 02 16 00 01"));
-const QByteArray OutputsPoll = WithCrc(Hex("01 03 02 14 00 01"));
-
-struct OutputsBench : SettingsBench {
-    OutputsBench() { showSubPage("TSSetCurrent"); }
-    CurrentOutputsPage& outputs() const { return *page().currentOutputsPage(); }
-    QString field(int output) const {
-        return find<QAbstractSpinBox>(
-                   qPrintable(QStringLiteral("sDecimalSpinEditCurr%1").arg(output)))
-            ->text();
-    }
-    bool enabled(const QString& name) const { return find(qPrintable(name))->isEnabled(); }
-    // The device's second after a write of the mode, a trim or the store is over.
-    void settle() { outputs().settlePause().fire(); }
-    // Started against a device of this variant, the mode written and acknowledged.
-    void calibrating(int variant = 1) {
-        click("sBitBtnSetCurr");
-        answer(Words({variant}));
-        tick();
-        acknowledge06();
-        settle();
-    }
-    void clickPoint(int point) const {
-        find<QGroupBox>("sRadioGroupHwCurr")->findChildren<QRadioButton*>().at(point)->click();
-    }
-    // The point chosen and written to the device.
-    void choosePoint(int point) {
-        clickPoint(point);
-        tick();
-        acknowledge06();
-    }
-    // One request of the sequencer, acknowledged; the pause after it is over.
-    void writeAcknowledged() {
-        tick();
-        acknowledge06();
-        settle();
-    }
-};
-
-} // namespace
 
 class CurrentOutputsTest : public QObject {
     Q_OBJECT
@@ -75,22 +26,23 @@ private slots:
         QVERIFY(b.sequencer().currentOutputsRunning());
         QCOMPARE(b.find<QComboBox>("sComboBoxSelHwCurr")->currentText(),
                  QStringLiteral(" 4mA   12mA   +20mA"));
-        for (int output = 1; output <= 3; ++output) {
+        for (int output = 1; output <= 3; ++output)
             QCOMPARE(b.field(output), QStringLiteral("12.0"));
-            QVERIFY(b.enabled(QStringLiteral("sUpDownFast%1").arg(output)));
-            QVERIFY(b.enabled(QStringLiteral("sUpDownSFast%1").arg(output)));
-            QVERIFY(b.enabled(QStringLiteral("sUpDownCurr%1").arg(output)));
-            QVERIFY(!b.enabled(QStringLiteral("sBitBtnEnterCurr%1").arg(output)));
-        }
         QVERIFY(!b.enabled("sComboBoxSelHwCurr"));
         QVERIFY(!b.enabled("sBitBtnSaveSelHwCurr"));
-        QVERIFY(b.enabled("BitBtnSeveHwCurrInfo"));
+        // Locked until the device is at the point and its second after the write is over.
+        QCOMPARE(b.usable(), QStringList());
         QVERIFY(b.tick());
         QCOMPARE(b.last(), Write06(766, 2));
+        b.acknowledge06();
+        QCOMPARE(b.usable(), QStringList());
+        b.settle();
+        QCOMPARE(b.usable(), OutputsBench::atMiddle());
     }
 
-    // The device takes a second after a write of the mode: nothing is sent in it, a click waits
-    // for its end, then the poll of 532 follows two seconds later.
+    // The device takes a second after a write of the mode: nothing is sent in it, "   Стоп"
+    // waits for its end, then the poll of 532 follows two seconds later, and a point chosen then
+    // goes at the next tick.
     void secondAfterAWrite() {
         OutputsBench b;
         b.click("sBitBtnSetCurr");
@@ -101,7 +53,6 @@ private slots:
         QVERIFY(b.outputs().settlePause().enabled());
         QVERIFY(!ticks.enabled());
         const qsizetype sent = b.port.written.size();
-        b.clickPoint(0); // held until the second is over
         QVERIFY(!b.tick());
         QCOMPARE(b.port.written.size(), sent);
         b.settle();
@@ -109,13 +60,31 @@ private slots:
         QCOMPARE(ticks.interval(), CurrentOutputsPage::AfterSettleMs);
         QCOMPARE(b.link().TimerWaitAnsw().interval(), CurrentOutputsPage::WriteReplyTimeoutMs);
         QVERIFY(b.tick());
-        QCOMPARE(b.last(), Write06(766, 1)); // the held click, in its turn
+        QCOMPARE(b.last(), OutputsPoll);
         QCOMPARE(ticks.interval(), 1000);
+        b.answer(Words({2}));
+        b.clickPoint(0);
+        QVERIFY(b.tick());
+        QCOMPARE(b.last(), Write06(766, 1));
         b.acknowledge06();
         for (int output = 1; output <= 3; ++output)
             QCOMPARE(b.field(output), QStringLiteral("5.0"));
         QVERIFY(b.tick());
         QCOMPARE(b.last(), OutputsPoll);
+
+        // "   Стоп" in the device's second after a trim waits for its end.
+        b.find<SpinButton>("sUpDownCurr1")->upButton()->click();
+        b.writeAcknowledged();
+        b.tick();
+        b.answer(Words({1}));
+        b.find<SpinButton>("sUpDownCurr1")->upButton()->click();
+        QVERIFY(b.tick());
+        b.acknowledge06();
+        b.click("sBitBtnSetCurr");
+        QCOMPARE(b.find<QPushButton>("sBitBtnSetCurr")->text(), Stop);
+        b.settle();
+        QCOMPARE(b.last(), Write06(766, 0));
+        QCOMPARE(b.find<QPushButton>("sBitBtnSetCurr")->text(), Start);
     }
 
     // The trims: one step writes the output (+ 3 off the middle point), ten and a hundred steps
@@ -148,6 +117,7 @@ private slots:
         // Called as a click would call it: at the upper point the ten-step control is locked.
         const int output = control.back().digitValue() - 1;
         QCOMPARE(spin->property("Tag").toInt(), output);
+        QCOMPARE(spin->isEnabled(), !frame.isEmpty());
         if (control.startsWith("sUpDownCurr"))
             b.outputs().sUpDownCurr1Click(spin, up);
         else if (control.startsWith("sUpDownFast"))
@@ -155,11 +125,9 @@ private slots:
         else
             b.outputs().sUpDownSFast2Click(spin, up);
         if (frame.isEmpty()) {
-            QVERIFY(!spin->isEnabled());
             QCOMPARE(b.sequencer().nextStep(), before);
             return;
         }
-        QVERIFY(spin->isEnabled());
         QCOMPARE(spin->position(), 50);
         QVERIFY(b.tick());
         QCOMPARE(b.last(), frame);
