@@ -26,10 +26,6 @@ constexpr int DefaultPort = 1;
 constexpr int DefaultSpeed = 9600;
 constexpr int FixedSpeed = 9600;
 
-bool validPortNumber(int n) {
-    return n >= 1 && n <= 16;
-}
-
 void setIndexQuietly(QComboBox* combo, int index) {
     const QSignalBlocker quiet(combo);
     combo->setCurrentIndex(index); // beyond the items: no selection
@@ -37,6 +33,20 @@ void setIndexQuietly(QComboBox* combo, int index) {
 
 QString com(int n) {
     return QString::number(n);
+}
+
+// A number of the settings file's connection section: the default when the key is absent or
+// holds no whole number; otherwise its value, which may lie far beyond the setting's range (a
+// number too big for an int included), and the text the file has for it.
+struct StoredSetting {
+    qint64 value;
+    QString text;
+};
+
+StoredSetting readSetting(const SettingsFile& settings, const char* key, int fallback) {
+    if (const auto number = settings.readNumber(SettingsFile::Connection, key))
+        return {number->value, number->text};
+    return {fallback, QString::number(fallback)};
 }
 
 // The left panel of the status bar: the port, the device it stands for and what is wrong with
@@ -116,16 +126,17 @@ void TForm1::applyStoredPortNumber(bool leaveInfoChanOnFailure) {
     SerialPort& port = link_->port();
     // A file that cannot be read has been reported by itself and gives the defaults; what can
     // fail here is the port taking the number. An invalid number is not given to it at all.
-    const int number =
-        settings_.readInteger(SettingsFile::Connection, SettingsFile::Port, DefaultPort);
-    if (validPortNumber(number) && !port.setPortNumber(number)) {
+    const StoredSetting stored = readSetting(settings_, SettingsFile::Port, DefaultPort);
+    const bool valid = stored.value >= 1 && stored.value <= 16;
+    const int number = valid ? int(stored.value) : DefaultPort;
+    if (valid && !port.setPortNumber(number)) {
         if (leaveInfoChanOnFailure && PageControl1->currentIndex() == PageInfoChan)
             ShowPage(PageMeasure);
         messages_.plain(QStringLiteral("Ошибка при чтении номера порта: COM ") +
                         com(port.portNumber()));
     }
-    if (!validPortNumber(number)) {
-        messages_.plain(QStringLiteral("Ошибочный номер порта: COM ") + com(number));
+    if (!valid) {
+        messages_.plain(QStringLiteral("Ошибочный номер порта: COM ") + stored.text);
         port.setPortNumber(DefaultPort);
         settings_.writeInteger(SettingsFile::Connection, SettingsFile::Port, DefaultPort);
     }
@@ -139,28 +150,28 @@ void TForm1::ApplyPortSettings() {
 
     // Speed. A speed out of range is replaced for the port; the file keeps it, so it is
     // reported again at every change to these pages until a speed is chosen.
-    int speed = settings_.readInteger(SettingsFile::Connection, SettingsFile::Speed, DefaultSpeed);
-    const bool speedInRange = speed >= 600 && speed <= 115200;
+    const StoredSetting storedSpeed = readSetting(settings_, SettingsFile::Speed, DefaultSpeed);
+    const bool speedInRange = storedSpeed.value >= 600 && storedSpeed.value <= 115200;
+    int speed = speedInRange ? int(storedSpeed.value) : DefaultSpeed;
     if (speedInRange && !port.setBaudRate(speed))
         messages_.plain(QStringLiteral("Ошибка при чтении скорости порта: COM ") +
                         com(port.portNumber()));
     if (!speedInRange) {
-        messages_.plain(QStringLiteral("Ошибочная скорость порта: ") + QString::number(speed));
-        speed = DefaultSpeed;
+        messages_.plain(QStringLiteral("Ошибочная скорость порта: ") + storedSpeed.text);
         port.setBaudRate(speed);
     }
     // A valid speed outside the table (600, 14400) stays on the port; the combos show 9600.
     setBaudCombos(BaudIndex(QString::number(speed)));
 
-    // Parity, taken as an 8-bit number: 0 none, 1 odd, 2 even.
-    const auto parity =
-        quint8(settings_.readInteger(SettingsFile::Connection, SettingsFile::Parity, 0));
-    if (parity <= 2 && !port.setParity(SerialPort::Parity(parity)))
+    // Parity: 0 none, 1 odd, 2 even. Any other number is out of range as it stands in the file
+    // (256 is not none, -1 is not 255).
+    const StoredSetting parity = readSetting(settings_, SettingsFile::Parity, 0);
+    const bool parityInRange = parity.value >= 0 && parity.value <= 2;
+    if (parityInRange && !port.setParity(SerialPort::Parity(parity.value)))
         messages_.plain(QStringLiteral("Ошибка при чтении паритета порта: COM ") +
                         com(port.portNumber()));
-    if (parity > 2) {
-        messages_.plain(QStringLiteral("Ошибка в задании контроля четности порта: ") +
-                        QString::number(parity));
+    if (!parityInRange) {
+        messages_.plain(QStringLiteral("Ошибка в задании контроля четности порта: ") + parity.text);
         port.setParity(SerialPort::Parity::None);
     }
 

@@ -206,17 +206,24 @@ private:
             l.text = FromWindows1251(raw);
             l.rewrite = true;
         }
-        if (eol_.isEmpty()) eol_ = end;
         lines_.append(std::move(l));
     }
 
+    // A new line ends as the line before it does, so that every other line keeps its bytes: a
+    // lone CR followed by a blank line ending in LF would read back as one CRLF.
     void insert(qsizetype at, const QString& text) {
-        if (at > 0 && lines_[at - 1].end.isEmpty()) lines_[at - 1].end = lineEnd();
-        lines_.insert(at, Line{{}, lineEnd(), text, true});
+        const QByteArray end = endBefore(at);
+        if (at > 0 && lines_[at - 1].end.isEmpty()) lines_[at - 1].end = end;
+        lines_.insert(at, Line{{}, end, text, true});
     }
 
-    // New lines end the way the file's lines do.
-    QByteArray lineEnd() const { return eol_.isEmpty() ? QByteArray("\n") : eol_; }
+    // The end of the nearest line before `at` that has one: the last line of a file may have
+    // none. LF in a file without any.
+    QByteArray endBefore(qsizetype at) const {
+        for (qsizetype i = at; i-- > 0;)
+            if (!lines_[i].end.isEmpty()) return lines_[i].end;
+        return QByteArrayLiteral("\n");
+    }
 
     // The line of the key; the last one when the key is there more than once, as in the
     // sections of the same name, which read as one.
@@ -234,7 +241,6 @@ private:
     }
 
     QList<Line> lines_;
-    QByteArray eol_;
 };
 
 // ---------------------------------------------------------------- the file on disk
@@ -329,6 +335,13 @@ QString SettingsFile::readString(const char* section, const char* key,
 
 int SettingsFile::readInteger(const char* section, const char* key, int fallback) const {
     return StrToInt(readString(section, key, QString())).value_or(fallback);
+}
+
+std::optional<SettingsFile::Number> SettingsFile::readNumber(const char* section,
+                                                             const char* key) const {
+    const QString text = readString(section, key, QString()).trimmed();
+    if (const std::optional<qint64> value = WholeNumberValue(text)) return Number{*value, text};
+    return std::nullopt;
 }
 
 bool SettingsFile::writeInteger(const char* section, const char* key, int value) {

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace tarvik {
 
@@ -57,6 +58,14 @@ public:
     // The value of a key: the one set during this run if any, else the file's, else `fallback`
     // (also when the text is not a whole number).
     int readInteger(const char* section, const char* key, int fallback) const;
+    // A whole number as the key holds it, of any size (see WholeNumberValue), with its text
+    // as the file writes it, for a message that refuses it. Nothing when the key is absent or
+    // its value is not a whole number.
+    struct Number {
+        qint64 value;
+        QString text;
+    };
+    std::optional<Number> readNumber(const char* section, const char* key) const;
     QString readString(const char* section, const char* key, const QString& fallback) const;
 
     // Sets a key for the rest of the run and saves every key set so far into the file as it is

@@ -198,22 +198,14 @@ void IndicatorPage::BitBtnReadClick() {
 }
 
 bool IndicatorPage::setpointsReady() {
+    // The indicator takes each setpoint as a single float fraction of the percent.
+    static constexpr SetpointRange Fraction{-double(FLT_MAX) * 100, double(FLT_MAX) * 100, false};
     for (int row = 0; row < 3; ++row) {
         const Row& r = IndicatorRows[size_t(row)];
         for (const SetpointEdit* edit : {r.upper, r.lower}) {
-            const QString which = edit->bound() == SetpointEdit::Upper
-                                      ? QStringLiteral("превышения")
-                                      : QStringLiteral("принижения");
-            const QString text = edit->text().trimmed();
-            const auto value = TextToNumber(text);
-            // The indicator takes the setpoint as a single float fraction.
-            if (value && std::fabs(*value * 0.01) <= FLT_MAX) continue;
-            messages_.plain(
-                text.isEmpty()
-                    ? QStringLiteral("Строка %1: не задана уставка %2").arg(row + 1).arg(which)
-                    : QStringLiteral("Строка %1: неверная уставка %2 «%3»")
-                          .arg(row + 1)
-                          .arg(which, text));
+            const Checked<double> setpoint = SetpointToWrite(row, edit, Fraction);
+            if (setpoint.value) continue;
+            messages_.plain(setpoint.refusal);
             return false;
         }
     }

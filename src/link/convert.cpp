@@ -2,30 +2,63 @@
 
 #include "messages.h"
 
+#include <limits>
+
 namespace tarvik {
 
-std::optional<qint32> StrToInt(const QString& text) {
-    QString t = text.trimmed();
+namespace {
+
+// The digits of a whole number with its sign and base taken off.
+struct WholeNumberText {
     bool negative = false;
+    int base = 10;
+    QString digits;
+};
+
+std::optional<WholeNumberText> splitWholeNumber(const QString& text) {
+    WholeNumberText n;
+    QString t = text.trimmed();
     if (t.startsWith(u'-') || t.startsWith(u'+')) {
-        negative = t.startsWith(u'-');
+        n.negative = t.startsWith(u'-');
         t.remove(0, 1);
     }
-    int base = 10;
     if (t.startsWith(u'$')) {
-        base = 16;
+        n.base = 16;
         t.remove(0, 1);
     } else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-        base = 16;
+        n.base = 16;
         t.remove(0, 2);
     }
-    if (t.isEmpty() || !t.at(0).isLetterOrNumber()) return std::nullopt;
+    if (t.isEmpty()) return std::nullopt;
+    for (const QChar c : t) {
+        const bool digit = (c >= u'0' && c <= u'9') ||
+                           (n.base == 16 && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')));
+        if (!digit) return std::nullopt;
+    }
+    n.digits = t;
+    return n;
+}
+
+} // namespace
+
+std::optional<qint64> WholeNumberValue(const QString& text) {
+    const std::optional<WholeNumberText> n = splitWholeNumber(text);
+    if (!n) return std::nullopt;
     bool ok = false;
-    const qint64 v = t.toLongLong(&ok, base);
-    if (!ok) return std::nullopt;
-    const qint64 value = negative ? -v : v;
-    if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
-    return qint32(value);
+    const qint64 magnitude = n->digits.toLongLong(&ok, n->base);
+    // Only digits, so what does not convert is too big for 64 bits.
+    if (!ok)
+        return n->negative ? std::numeric_limits<qint64>::min()
+                           : std::numeric_limits<qint64>::max();
+    return n->negative ? -magnitude : magnitude;
+}
+
+std::optional<qint32> StrToInt(const QString& text) {
+    const std::optional<qint64> value = WholeNumberValue(text);
+    if (!value || *value < std::numeric_limits<qint32>::min() ||
+        *value > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return qint32(*value);
 }
 
 QString NotAnIntegerMessage(const QString& text) {
@@ -36,6 +69,11 @@ std::optional<qint32> StrToIntOrReport(const QString& text, Messages& messages) 
     const std::optional<qint32> value = StrToInt(text);
     if (!value) messages.error(NotAnIntegerMessage(text));
     return value;
+}
+
+bool MayBecomeNumber(const QString& text, const std::function<bool(const QString&)>& isNumber) {
+    // A text on its way to a number becomes one with a digit after it.
+    return text.isEmpty() || isNumber(text) || isNumber(text + u'0');
 }
 
 } // namespace tarvik

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <bit>
 #include <utility>
 
@@ -431,15 +432,15 @@ void MeasurePage::AutoPollingStep() {
     if (!pollingRuns()) return;
     sentAt_.start();
     edit1_->setEnabled(false);
-    if (const auto value = StrToInt(editAuto_->text())) {
-        int period = quint16(*value); // the low 16 bits: 70000 gives 4464
-        if (period > MaxPollingPeriodMs) {
-            editAuto_->setText(QString::number(MaxPollingPeriodMs));
-            period = MaxPollingPeriodMs;
-        }
-        timerAuto_.setInterval(period);
+    // A whole number of milliseconds, at most 60000: a longer one, however long, is held to
+    // 60000 and shown so. A text that is no period (a negative number among them) is emptied,
+    // and the previous period goes on.
+    const std::optional<qint64> value = WholeNumberValue(editAuto_->text());
+    if (value && *value >= 0) {
+        if (*value > MaxPollingPeriodMs) editAuto_->setText(QString::number(MaxPollingPeriodMs));
+        timerAuto_.setInterval(int(std::min<qint64>(*value, MaxPollingPeriodMs)));
     } else {
-        editAuto_->clear(); // the previous period goes on
+        editAuto_->clear();
     }
     timerAuto_.setEnabled(true);
 }

@@ -49,7 +49,7 @@ public:
     // Empties all 31 measured values (a reply missing or damaged).
     void ClearMeasurementEdits();
     // Run by every SendInquiry: while polling runs, re-arms TimerAuto with the period of
-    // EditAuto (kept to 16 bits and at most 60000 ms).
+    // EditAuto (at most 60000 ms).
     void AutoPollingStep();
 
     Timer& TimerAuto() { return timerAuto_; }

@@ -6,6 +6,9 @@
 #include <QLineEdit>
 #include <QLocale>
 
+#include <cfloat>
+#include <cmath>
+
 namespace tarvik {
 
 DecimalSpinEdit::DecimalSpinEdit(const char* name, QWidget* parent) : QAbstractSpinBox(parent) {
@@ -24,7 +27,10 @@ void DecimalSpinEdit::stepBy(int steps) {
 }
 
 QValidator::State DecimalSpinEdit::validate(QString& input, int&) const {
-    if (TextToFiniteNumber(input)) return QValidator::Acceptable;
+    if (const std::optional<double> value = TextToFiniteNumber(input))
+        // The current goes to the device as a single float; one beyond it (pasted "1e40")
+        // would arrive as an infinity.
+        return std::fabs(*value) <= FLT_MAX ? QValidator::Acceptable : QValidator::Invalid;
     // A sign, digits and one decimal separator may still become a number as the user types.
     const QChar point = QLocale().decimalPoint().at(0);
     bool seenPoint = false;

@@ -1,6 +1,6 @@
 // A decimal spin edit: a number typed in the regional format, with arrows that step it by 0.001
 // (three decimals). It keeps the text as given ("12.0" stays "12.0" until stepped), and takes
-// only keystrokes that can still make a number.
+// only keystrokes that can still make a number, and no number beyond a single float.
 #pragma once
 
 #include <QAbstractSpinBox>

@@ -10,6 +10,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cfloat>
+#include <cmath>
+
 namespace tarvik {
 
 TForm2::TForm2(Messages& messages, QWidget* parent)
@@ -69,9 +72,11 @@ void TForm2::EditImpValueEnter() {
 }
 
 void TForm2::EditImpValueChange() {
-    const QString text = EditImpValue->text();
-    // Empty is allowed while typing; a keystroke that leaves no number is undone.
-    if (text.isEmpty() || TextToFiniteNumber(text)) return;
+    // Empty is allowed while typing, and so is a number on its way ("-", "1,"); a keystroke
+    // that leaves anything else is undone.
+    if (MayBecomeNumber(EditImpValue->text(),
+                        [](const QString& t) { return bool(TextToFiniteNumber(t)); }))
+        return;
     EditImpValue->setText(SavedEntryText);
 }
 
@@ -81,12 +86,24 @@ void TForm2::EditImpValueExit() {
 
 void TForm2::ButtonEnterValClick() {
     SavedEntryText = EditImpValue->text();
-    const std::optional<double> value = TextToFiniteNumber(SavedEntryText);
-    if (!value) {
-        messages_.error(NotANumberMessage(SavedEntryText));
+    const Checked<float> value = EnteredValue(SavedEntryText);
+    if (!value.value) {
+        messages_.plain(value.refusal);
         return;
     }
-    if (apply_) apply_(float(*value));
+    if (apply_) apply_(*value.value);
+}
+
+Checked<float> TForm2::EnteredValue(const QString& text) {
+    if (text.trimmed().isEmpty())
+        return Checked<float>::refused(QStringLiteral("Информация не задана"));
+    const std::optional<double> value = TextToFiniteNumber(text);
+    if (!value) return Checked<float>::refused(NotANumberMessage(text));
+    // The device takes a single float: a number beyond it would arrive as an infinity.
+    if (std::fabs(*value) > FLT_MAX)
+        return Checked<float>::refused(
+            QStringLiteral("Значение «%1» вне допустимых пределов").arg(text.trimmed()));
+    return {float(*value), {}};
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {

@@ -4,6 +4,8 @@
 // main window takes no input. It talks to no device.
 #pragma once
 
+#include "convert.h"
+
 #include <QWidget>
 #include <functional>
 
@@ -33,6 +35,8 @@ public:
     void ButtonEnterValClick();
 
     QString savedEntryText() const { return SavedEntryText; }
+    // The value "Ввод" hands on, or the message that says why there is none.
+    static Checked<float> EnteredValue(const QString& text);
 
     QLineEdit* EditImpValue = nullptr;
     QPushButton* ButtonEnterVal = nullptr;

@@ -229,25 +229,32 @@ void IndicationPage::BitBtnSaveIndParamClick() {
 }
 
 void IndicationPage::BitBtnSaveUstClick() {
-    // Upper and lower setpoint of each line, in the order of the registers.
-    std::size_t k = 0;
-    for (const Row& r : DisplayRows) {
-        for (const SetpointEdit* edit : {r.upper, r.lower}) {
-            const QString text = edit->text();
-            const std::optional<qint32> value = StrToInt(text);
-            // A number that does not fit a signed register would reach the device as another.
-            if (!value || *value < -32768 || *value > 32767) {
-                context_.messages.error(NotAnIntegerMessage(text));
-                return;
-            }
-            blockWords_[k++] = quint16(qint16(*value));
-        }
+    const Checked<std::array<quint16, 6>> words = SetpointWords(DisplayRows);
+    if (!words.value) {
+        context_.messages.plain(words.refusal);
+        return;
     }
     QList<QWidget*> setpoints;
     for (const Row& r : DisplayRows)
         setpoints << r.upper << r.lower;
     if (!guard_->mayWrite(setpoints)) return;
+    blockWords_ = *words.value;
     writeBlock(SetpointRegister, 6, BitBtnSaveUst);
+}
+
+Checked<std::array<quint16, 6>> IndicationPage::SetpointWords(const std::array<Row, 3>& rows) {
+    // The device keeps each setpoint in a signed register, in whole percent.
+    static constexpr SetpointRange Register{-32768, 32767, true};
+    std::array<quint16, 6> words{};
+    std::size_t k = 0; // upper and lower setpoint of each line, in the order of the registers
+    for (std::size_t line = 0; line < rows.size(); ++line) {
+        for (const SetpointEdit* edit : {rows[line].upper, rows[line].lower}) {
+            const Checked<double> setpoint = SetpointToWrite(int(line), edit, Register);
+            if (!setpoint.value) return Checked<std::array<quint16, 6>>::refused(setpoint.refusal);
+            words[k++] = quint16(qint16(*setpoint.value));
+        }
+    }
+    return {words, {}};
 }
 
 void IndicationPage::writeBlock(quint16 start, quint16 count, QPushButton* button) {

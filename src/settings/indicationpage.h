@@ -6,6 +6,7 @@
 // quantity puts its default setpoints.
 #pragma once
 
+#include "convert.h"
 #include "inquiry.h"
 #include "settingscontext.h"
 
@@ -61,6 +62,10 @@ public:
         SetpointEdit* lower;
     };
     std::array<Row, 3> DisplayRows{};
+
+    // The six setpoint registers from the lines' edits, or the message that names the first
+    // setpoint the device cannot take; nothing is sent then.
+    static Checked<std::array<quint16, 6>> SetpointWords(const std::array<Row, 3>& rows);
 
     static constexpr quint16 BrightnessRegister = 518;
     static constexpr quint16 DisplayRegister = 1024;

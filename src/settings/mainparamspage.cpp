@@ -222,13 +222,25 @@ void MainParamsPage::writeSelection(QComboBox* combo, quint16 reg) {
 void MainParamsPage::BitBtnWriteLogClick() {
     const std::optional<quint16> address = context_.slaveAddress();
     if (!address) return;
-    const std::optional<qint32> value = StrToInt(EditReadLog->text());
-    if (!value) {
-        context_.messages.plain(QStringLiteral("Информация не задана"));
+    const Checked<quint16> number = LogicalNumberToWrite(EditReadLog->text());
+    if (!number.value) {
+        context_.messages.plain(number.refusal);
         return;
     }
     if (!guard_->mayWrite({EditReadLog})) return;
-    writeRegister(*address, LogicalNumberRegister, quint16(*value));
+    writeRegister(*address, LogicalNumberRegister, *number.value);
+}
+
+Checked<quint16> MainParamsPage::LogicalNumberToWrite(const QString& text) {
+    if (text.trimmed().isEmpty())
+        return Checked<quint16>::refused(QStringLiteral("Информация не задана"));
+    // A device given a number beyond them would take it and be out of the program's reach, or
+    // answer every request on the line (0).
+    const std::optional<qint32> value = StrToInt(text);
+    if (!value || *value < 1 || *value > 247)
+        return Checked<quint16>::refused(
+            QStringLiteral("Логический номер должен \nнаходиться в пределах \nот 1 до 247 "));
+    return {quint16(*value), {}};
 }
 
 void MainParamsPage::BitBtnWriteBaudComAClick() {
@@ -245,21 +257,29 @@ void MainParamsPage::BitBtnWriteBaudComBClick() {
 }
 
 void MainParamsPage::BitBtnSaveNumDevClick() {
-    const QString text = EditNumDev->text();
-    const std::optional<qint32> number = StrToInt(text);
-    if (!number) {
-        context_.messages.error(NotAnIntegerMessage(text));
-        return;
-    }
-    // Register 520 takes the last four digits and 522 the rest, as the read-out composes them.
-    const std::optional<DeviceNumberWords> words = SplitDeviceNumber(*number);
-    if (!words) {
-        context_.messages.plain(QStringLiteral("Информация не корректна"));
+    const Checked<DeviceNumberWords> words = DeviceNumberToWrite(EditNumDev->text());
+    if (!words.value) {
+        context_.messages.plain(words.refusal);
         return;
     }
     if (!guard_->mayWrite({EditNumDev})) return;
-    deviceNumberWords_ = {words->register520, words->register522};
+    deviceNumberWords_ = {words.value->register520, words.value->register522};
     context_.link.SendInquiryWrite16(DeviceNumberRequest);
+}
+
+Checked<DeviceNumberWords> MainParamsPage::DeviceNumberToWrite(const QString& text) {
+    if (text.trimmed().isEmpty())
+        return Checked<DeviceNumberWords>::refused(QStringLiteral("Информация не задана"));
+    // Register 520 takes the last four digits and 522 the rest, as the read-out composes them;
+    // a number they cannot hold would be stored cut.
+    const std::optional<qint64> number = WholeNumberValue(text);
+    const std::optional<DeviceNumberWords> words =
+        number ? SplitDeviceNumber(*number) : std::nullopt;
+    if (!words)
+        return Checked<DeviceNumberWords>::refused(
+            QStringLiteral("Номер прибора должен быть целым числом от 0 до %1")
+                .arg(qint64(0xFFFF) * 10000 + 9999));
+    return {words, {}};
 }
 
 void MainParamsPage::SecondPortModeWritten(quint16 mode) {
@@ -296,8 +316,8 @@ void MainParamsPage::EditNumDevEnter() {
 }
 
 void MainParamsPage::EditNumDevChange() {
-    const QString text = EditNumDev->text();
-    if (!text.isEmpty() && !StrToInt(text)) EditNumDev->setText(EditTextOnEnter);
+    if (!MayBecomeNumber(EditNumDev->text(), [](const QString& t) { return bool(StrToInt(t)); }))
+        EditNumDev->setText(EditTextOnEnter);
 }
 
 void MainParamsPage::EditNumDevExit() {

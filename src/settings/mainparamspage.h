@@ -3,7 +3,9 @@
 // RS-485 ports), its device number, and the button that reads all of it.
 #pragma once
 
+#include "convert.h"
 #include "inquiry.h"
+#include "paramcodes.h"
 #include "settingscontext.h"
 
 #include <QByteArrayView>
@@ -56,6 +58,11 @@ public:
     void EditNumDevEnter();
     void EditNumDevChange();
     void EditNumDevExit();
+
+    // The values of the two edits as they are written, or the message that says why they
+    // cannot be: nothing is sent then.
+    static Checked<quint16> LogicalNumberToWrite(const QString& text);
+    static Checked<DeviceNumberWords> DeviceNumberToWrite(const QString& text);
 
     // Registers of the communication settings.
     static constexpr quint16 LogicalNumberRegister = 516;

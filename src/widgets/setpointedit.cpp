@@ -28,7 +28,8 @@ void SetpointEdit::Enter() {
 }
 
 void SetpointEdit::Change() {
-    if (!text().isEmpty() && !TextToNumber(text())) setText(editTextOnEnter_);
+    if (!MayBecomeNumber(text(), [](const QString& t) { return bool(TextToNumber(t)); }))
+        setText(editTextOnEnter_);
 }
 
 void SetpointEdit::Exit() {
@@ -71,6 +72,29 @@ void ApplyLimitsToEdits(const SetpointLimits& limits, bool reset, QLineEdit* upp
         upper->setText(QString::number(limits.clampUpper));
     if (const auto v = TextToNumber(lower->text()); v && *v < limits.clampLower)
         lower->setText(QString::number(limits.clampLower));
+}
+
+Checked<double> SetpointToWrite(int row, const SetpointEdit* edit, const SetpointRange& range) {
+    const QString which = edit->bound() == SetpointEdit::Upper ? QStringLiteral("превышения")
+                                                               : QStringLiteral("принижения");
+    const QString text = edit->text().trimmed();
+    const QString line = QStringLiteral("Строка %1: ").arg(row + 1);
+    if (text.isEmpty())
+        return Checked<double>::refused(line + QStringLiteral("не задана уставка ") + which);
+    const std::optional<double> value = TextToNumber(text);
+    const bool inRange = value && *value >= range.min && *value <= range.max;
+    // A number no single float holds is as good as no number to a device that takes floats.
+    if (!value || (!inRange && !range.whole))
+        return Checked<double>::refused(
+            line + QStringLiteral("неверная уставка %1 «%2»").arg(which, text));
+    if (range.whole && *value != std::trunc(*value))
+        return Checked<double>::refused(
+            line + QStringLiteral("уставка %1 «%2» должна быть целым числом").arg(which, text));
+    if (!inRange)
+        return Checked<double>::refused(
+            line + QStringLiteral("уставка %1 «%2» вне пределов от %3 до %4")
+                       .arg(which, text, QString::number(range.min), QString::number(range.max)));
+    return {value, {}};
 }
 
 } // namespace tarvik

@@ -3,6 +3,7 @@
 // typing follows, and the limits of a line applied to its pair of edits.
 #pragma once
 
+#include "convert.h"
 #include "quantitylimits.h"
 
 #include <QLineEdit>
@@ -16,7 +17,8 @@ QString WholeNumberText(double value);
 
 // An edit of an upper or a lower setpoint.
 //  - Entering it saves its text (the page's EditTextOnEnter).
-//  - A change that leaves a text that is not empty and not a number goes back to the saved text.
+//  - A change that leaves a text that is not empty, not a number and not a number on its way
+//    ("-", "1,") goes back to the saved text: what the user types, sign included, stays.
 //  - Leaving it turns a text that is not a number into "0", then keeps an upper setpoint at
 //    most 150 and a lower at least -150, and announces exited() so that the page applies the
 //    limits of its lines.
@@ -53,5 +55,16 @@ private:
 // is left as it is (there is nothing to clamp).
 void ApplyLimitsToEdits(const SetpointLimits& limits, bool reset, QLineEdit* upper,
                         QLineEdit* lower);
+
+// What a device takes for a setpoint: whole percent within the range of its register, or any
+// number a single float holds.
+struct SetpointRange {
+    double min, max;
+    bool whole;
+};
+
+// The setpoint in a line's edit as a page writes it, or the message that names the line (row
+// 0..2) and the setpoint: not given, not a number, not whole, or beyond the range.
+Checked<double> SetpointToWrite(int row, const SetpointEdit* edit, const SetpointRange& range);
 
 } // namespace tarvik

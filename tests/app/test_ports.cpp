@@ -57,11 +57,39 @@ private slots:
                                   << QStringList{"Ошибка в задании контроля четности порта: 5"} << 1
                                   << 9600 << Parity::None << all9600 << "Паритет=5"
                                   << QStringList{"Ошибка в задании контроля четности порта: 5"};
-        QTest::newRow("parity -1 is 255 as a byte")
-            << QByteArray("[Соединение]\nПаритет=-1\n")
-            << QStringList{"Ошибка в задании контроля четности порта: 255"} << 1 << 9600
-            << Parity::None << all9600 << "Паритет=-1"
-            << QStringList{"Ошибка в задании контроля четности порта: 255"};
+        // Out of range as the file has it: not taken as a byte, which made -1 read 255 and
+        // 256 read as none.
+        QTest::newRow("parity -1") << QByteArray("[Соединение]\nПаритет=-1\n")
+                                   << QStringList{"Ошибка в задании контроля четности порта: -1"}
+                                   << 1 << 9600 << Parity::None << all9600 << "Паритет=-1"
+                                   << QStringList{"Ошибка в задании контроля четности порта: -1"};
+        QTest::newRow("parity 256") << QByteArray("[Соединение]\nПаритет=256\n")
+                                    << QStringList{"Ошибка в задании контроля четности порта: 256"}
+                                    << 1 << 9600 << Parity::None << all9600 << "Паритет=256"
+                                    << QStringList{"Ошибка в задании контроля четности порта: 256"};
+        QTest::newRow("parity 258 is not even")
+            << QByteArray("[Соединение]\nПаритет=258\n")
+            << QStringList{"Ошибка в задании контроля четности порта: 258"} << 1 << 9600
+            << Parity::None << all9600 << "Паритет=258"
+            << QStringList{"Ошибка в задании контроля четности порта: 258"};
+        // A number too big for an int is out of range too, not a text that is no number; the
+        // message shows it as the file has it.
+        QTest::newRow("port -3") << QByteArray("[Соединение]\nПорт=-3\n")
+                                 << QStringList{"Ошибочный номер порта: COM -3"} << 1 << 9600
+                                 << Parity::None << all9600 << "Порт=1" << QStringList();
+        QTest::newRow("port beyond an int")
+            << QByteArray("[Соединение]\nПорт=4294967297\n")
+            << QStringList{"Ошибочный номер порта: COM 4294967297"} << 1 << 9600 << Parity::None
+            << all9600 << "Порт=1" << QStringList();
+        QTest::newRow("port beyond 64 bits")
+            << QByteArray("[Соединение]\nПорт = 99999999999999999999999 \n")
+            << QStringList{"Ошибочный номер порта: COM 99999999999999999999999"} << 1 << 9600
+            << Parity::None << all9600 << "Порт = 1" << QStringList();
+        QTest::newRow("speed beyond an int")
+            << QByteArray("[Соединение]\nСкорость=4294977296\n")
+            << QStringList{"Ошибочная скорость порта: 4294977296"} << 1 << 9600 << Parity::None
+            << all9600 << "Скорость=4294977296"
+            << QStringList{"Ошибочная скорость порта: 4294977296"};
         QTest::newRow("values that are not numbers take the defaults")
             << QByteArray("[Соединение]\nПорт=COM3\nСкорость=\nПаритет=even\n") << QStringList()
             << 1 << 9600 << Parity::None << all9600 << "Порт=COM3" << QStringList();

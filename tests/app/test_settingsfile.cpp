@@ -127,6 +127,51 @@ private slots:
         QTEST(f->port.baudRate(), "speed");
     }
 
+    // Every line ending stays as it was, byte for byte, and a new line ends as the line before
+    // it: a lone CR followed by a new line ending in LF would read back as one CRLF, losing a
+    // line. The port is written as Comm3 is chosen.
+    void lineEndsKept_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        const QByteArray section = "[Соединение]";
+        QTest::newRow("LF") << QByteArray("[a]\nb=1\n") << "[a]\nb=1\n\n" + section + "\nПорт=3\n";
+        QTest::newRow("CRLF") << QByteArray("[a]\r\nb=1\r\n")
+                              << "[a]\r\nb=1\r\n\r\n" + section + "\r\nПорт=3\r\n";
+        QTest::newRow("lone CR") << QByteArray("[a]\rb=1\r")
+                                 << "[a]\rb=1\r\r" + section + "\rПорт=3\r";
+        QTest::newRow("LF, then lone CR")
+            << QByteArray("[a]\nb\r") << "[a]\nb\r\r" + section + "\rПорт=3\r";
+        QTest::newRow("lone CR, then LF")
+            << QByteArray("[a]\rb\n") << "[a]\rb\n\n" + section + "\nПорт=3\n";
+        QTest::newRow("key added after a lone CR, before a blank CRLF line")
+            << section + "\nСкорость=19200\r\r\n[a]\n"
+            << section + "\nСкорость=19200\rПорт=3\r\r\n[a]\n";
+        QTest::newRow("key changed among mixed ends")
+            << section + "\rПорт=4\r\n\r" << section + "\rПорт=3\r\n\r";
+        QTest::newRow("no final line end after CRLF")
+            << section + "\r\nСкорость=19200" << section + "\r\nСкорость=19200\r\nПорт=3\r\n";
+        QTest::newRow("no final line end after lone CR")
+            << QByteArray("[a]\rb=1") << "[a]\rb=1\r\r" + section + "\rПорт=3\r";
+        QTest::newRow("one line, no end")
+            << QByteArray("[a]") << "[a]\n\n" + section + "\nПорт=3\n";
+        QTest::newRow("blank lines")
+            << QByteArray("\n\n[a]\n\n") << "\n\n[a]\n\n" + section + "\nПорт=3\n";
+        QTest::newRow("blank lines, lone CR")
+            << QByteArray("[a]\r\r") << "[a]\r\r" + section + "\rПорт=3\r";
+        QTest::newRow("empty file") << QByteArray() << section + "\nПорт=3\n";
+    }
+
+    void lineEndsKept() {
+        QFETCH(QByteArray, before);
+        if (!before.isEmpty()) f->writeIni(before);
+        f->start();
+        choosePort3();
+        QTEST(f->ini(), "after");
+        QCOMPARE(f->messages.texts(), QStringList());
+        f->start();
+        QCOMPARE(f->port.portNumber(), 3);
+    }
+
     // A file the program cannot read: one message naming it and the reason, the defaults, every
     // page usable, and the file left alone until a setting changes; then it is kept as
     // Tarvik.ini.bad and a good file takes its place.

@@ -80,19 +80,102 @@ private slots:
         QCOMPARE(WholeNumberText(value), text);
     }
 
-    // Not a number: back to the text saved on entering; an empty text may stay.
-    void changeUndoesWhatIsNoNumber() {
+    // Typing into a setpoint that held `before`: what stays while typing, and after leaving it.
+    // A number on its way ("-", "1,") stays, so that what is typed is what is kept, sign
+    // included; any other text goes back to the one saved on entering.
+    void typing_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("keys"); // typed over the selected text; "\b" deletes it
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("left");
+        struct Row {
+            const char* name;
+            const char* before;
+            const char* keys;
+            const char* typed;
+            const char* left;
+        };
+        const auto add = [](const QLocale& locale, std::initializer_list<Row> rows) {
+            for (const Row& r : rows)
+                QTest::newRow(qPrintable(locale.name() + QStringLiteral(": ") + r.name))
+                    << locale << QString(r.before) << QString(r.keys) << QString(r.typed)
+                    << QString(r.left);
+        };
+        const QLocale c = QLocale::c();
+        for (const QLocale& locale : {c, Russian})
+            add(locale, {
+                            {"minus over 0", "0", "-5", "-5", "-5"},
+                            {"minus over a negative", "-120", "-5", "-5", "-5"},
+                            {"plus", "120", "+5", "+5", "+5"},
+                            {"minus zero", "0", "-0", "-0", "-0"},
+                            {"a sign left alone", "7", "-", "-", "0"},
+                            {"a letter goes back", "120", "12x", "120", "120"},
+                            {"a sign after digits goes back", "0", "5-", "0", "0"},
+                            {"emptied", "120", "\b", "", "0"},
+                        });
+        add(c, {
+                   {"decimal", "0", "-12.5", "-12.5", "-12.5"},
+                   {"point first", "0", ".5", ".5", ".5"},
+                   {"a comma goes back", "120", "1,", "120", "120"},
+               });
+        add(Russian, {
+                         {"decimal", "0", "-12,5", "-12,5", "-12,5"},
+                         {"comma first", "0", ",5", ",5", ",5"},
+                         {"minus, comma", "0", "-,5", "-,5", "-,5"},
+                         {"a point goes back", "120", "1.", "120", "120"},
+                     });
+    }
+    void typing() {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, before);
+        QFETCH(QString, keys);
+        QLocale::setDefault(locale);
         Pair p;
-        p.upper->setText("120");
-        p.upper->Enter();
-        p.upper->setText("12x");
-        QCOMPARE(p.upper->text(), "120");
-        p.upper->setText("");
-        QCOMPARE(p.upper->text(), "");
-        p.upper->setText("-");
-        QCOMPARE(p.upper->text(), "120");
-        p.upper->setText("125.5");
-        QCOMPARE(p.upper->text(), "125.5");
+        p.lower->setText(before);
+        p.lower->Enter();
+        p.lower->selectAll();
+        if (keys == QLatin1String("\b"))
+            QTest::keyClick(p.lower, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(p.lower, keys);
+        QTEST(p.lower->text(), "typed");
+        p.lower->Exit();
+        QTEST(p.lower->text(), "left");
+    }
+
+    // What a page writes for a setpoint, or why it writes nothing.
+    void toWrite_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("whole") << "-5" << true << -5.0 << "";
+        QTest::newRow("decimal to a float") << "-12.5" << false << -12.5 << "";
+        QTest::newRow("empty") << " " << true << 0.0 << "Строка 2: не задана уставка принижения";
+        QTest::newRow("a sign only")
+            << "-" << true << 0.0 << "Строка 2: неверная уставка принижения «-»";
+        QTest::newRow("decimal to a register")
+            << "12.5" << true << 0.0
+            << "Строка 2: уставка принижения «12.5» должна быть целым числом";
+        QTest::newRow("beyond a register")
+            << "-40000" << true << 0.0
+            << "Строка 2: уставка принижения «-40000» вне пределов от -32768 до 32767";
+        QTest::newRow("beyond a float")
+            << "-1e41" << false << 0.0 << "Строка 2: неверная уставка принижения «-1e41»";
+    }
+    void toWrite() {
+        QFETCH(QString, text);
+        QFETCH(bool, whole);
+        QFETCH(QString, refusal);
+        Pair p;
+        p.lower->setText(text);
+        const SetpointRange range =
+            whole ? SetpointRange{-32768, 32767, true} : SetpointRange{-3.4e40, 3.4e40, false};
+        const Checked<double> v = SetpointToWrite(1, p.lower, range);
+        QCOMPARE(v.refusal, refusal);
+        QCOMPARE(v.value.has_value(), refusal.isEmpty());
+        if (v.value) QTEST(*v.value, "value");
     }
 
     void exitRule_data() {

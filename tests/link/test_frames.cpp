@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace tarvik;
 
 class FramesTest : public QObject {
@@ -185,6 +187,32 @@ private slots:
         const auto v = StrToInt(text);
         QCOMPARE(v.has_value(), ok);
         if (ok) QCOMPARE(*v, value);
+    }
+
+    // A whole number of any size, for the settings whose range it is checked against: one too
+    // big for an int is out of range, not "no number".
+    void wholeNumberValue_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<qint64>("value");
+        QTest::newRow("plain") << "17" << true << qint64(17);
+        QTest::newRow("beyond an int") << "4294967297" << true << qint64(4294967297);
+        QTest::newRow("beyond 64 bits")
+            << " 99999999999999999999999 " << true << std::numeric_limits<qint64>::max();
+        QTest::newRow("below 64 bits")
+            << "-99999999999999999999999" << true << std::numeric_limits<qint64>::min();
+        QTest::newRow("hex beyond 64 bits")
+            << "$1FFFFFFFFFFFFFFFF" << true << std::numeric_limits<qint64>::max();
+        QTest::newRow("twice hex") << "0x0x5" << false << qint64(0);
+        QTest::newRow("blank after the sign") << "- 5" << false << qint64(0);
+        QTest::newRow("sign only") << "-" << false << qint64(0);
+    }
+    void wholeNumberValue() {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        const std::optional<qint64> v = WholeNumberValue(text);
+        QCOMPARE(v.has_value(), ok);
+        if (ok) QTEST(*v, "value");
     }
 
     void timerSemantics() {

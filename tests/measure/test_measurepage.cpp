@@ -252,9 +252,12 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("ticking");
         QTest::newRow("100") << "100" << 100 << "100" << true;
-        QTest::newRow("low 16 bits") << "70000" << 4464 << "70000" << true;
+        // Fault mended: a period above 60000 used to be cut to its low 16 bits (70000 gave
+        // 4464 ms, -5 gave 65531 and so 60000).
+        QTest::newRow("above 16 bits") << "70000" << 60000 << "60000" << true;
         QTest::newRow("above 60000") << "61000" << 60000 << "60000" << true;
-        QTest::newRow("negative") << "-5" << 60000 << "60000" << true; // 65531
+        QTest::newRow("beyond an int") << "99999999999" << 60000 << "60000" << true;
+        QTest::newRow("negative is no period") << "-5" << 1000 << "" << true;
         QTest::newRow("zero: no ticks") << "0" << 0 << "0" << false;
         QTest::newRow("not a number keeps the interval") << "abc" << 1000 << "" << true;
     }

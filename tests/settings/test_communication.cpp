@@ -87,14 +87,14 @@ private slots:
         QCOMPARE(b.messages.texts(), QStringList{message});
     }
 
-    // A device number the two registers cannot hold is refused instead of being stored cut;
-    // an empty one is a conversion error.
+    // A device number the two registers cannot hold is refused instead of being stored cut,
+    // and so is an empty one.
     void deviceNumberRefused_data() {
         QTest::addColumn<QString>("number");
         QTest::addColumn<int>("kind");
         QTest::newRow("too large") << "655360000" << int(RecordingMessages::Entry::Plain);
         QTest::newRow("negative") << "-1" << int(RecordingMessages::Entry::Plain);
-        QTest::newRow("empty") << "" << int(RecordingMessages::Entry::Error);
+        QTest::newRow("empty") << "" << int(RecordingMessages::Entry::Plain);
     }
     void deviceNumberRefused() {
         QFETCH(QString, number);
@@ -105,6 +105,34 @@ private slots:
         QVERIFY(b.port.written.isEmpty());
         QCOMPARE(b.messages.entries.size(), 1);
         QCOMPARE(int(b.messages.entries[0].kind), kind);
+    }
+
+    // A logical number the device cannot have is refused before anything is sent: the device
+    // would take it and be out of reach (65531 for -5), or answer to every request (0).
+    void logicalNumberLimits_data() {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QByteArray>("frame"); // empty: refused
+        QTest::newRow("1") << "1" << WithCrc(Hex("01 06 02 04 00 01"));
+        QTest::newRow("247") << "247" << WithCrc(Hex("01 06 02 04 00 F7"));
+        QTest::newRow("0") << "0" << QByteArray();
+        QTest::newRow("248") << "248" << QByteArray();
+        QTest::newRow("-5") << "-5" << QByteArray();
+        QTest::newRow("65535") << "65535" << QByteArray();
+    }
+    void logicalNumberLimits() {
+        QFETCH(QString, number);
+        QFETCH(QByteArray, frame);
+        WriteBench b;
+        b.edit("EditReadLog")->setText(number);
+        b.click("BitBtnWriteLog");
+        if (frame.isEmpty()) {
+            QVERIFY(b.port.written.isEmpty());
+            QCOMPARE(b.messages.texts(),
+                     QStringList{"Логический номер должен \nнаходиться в пределах \nот 1 до 247 "});
+        } else {
+            QCOMPARE(b.port.written, QList<QByteArray>{frame});
+            QVERIFY(b.messages.texts().isEmpty());
+        }
     }
 
     // What the device wrote, the read-out shows again.
@@ -227,6 +255,16 @@ private slots:
                                                            << "x"
                                                            << "123"
                                                            << "123";
+        QTest::newRow("device number: a sign waits for its digits") << "EditNumDev"
+                                                                    << ""
+                                                                    << "+5"
+                                                                    << "+5"
+                                                                    << "+5";
+        QTest::newRow("device number: a sign left alone") << "EditNumDev"
+                                                          << ""
+                                                          << "-"
+                                                          << "-"
+                                                          << "0";
         QTest::newRow("device number left empty") << "EditNumDev"
                                                   << "5"
                                                   << "\b"

@@ -5,6 +5,9 @@
 #include "outputsbench.h"
 
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QTest>
 
 namespace tarvik {
@@ -165,6 +168,35 @@ private slots:
         QCOMPARE(b.messages.entries[0].kind, RecordingMessages::Entry::Error);
         QVERIFY(b.tick());
         QCOMPARE(b.last(), OutputsPoll);
+    }
+
+    // The measured-current field takes what can still make a number, and no number a single
+    // float cannot hold: pasted, it would be written as an infinity.
+    void measuredCurrentField_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("state");
+        QTest::newRow("number") << "19.985" << int(QValidator::Acceptable);
+        QTest::newRow("negative") << "-5.0" << int(QValidator::Acceptable);
+        QTest::newRow("a sign") << "-" << int(QValidator::Intermediate);
+        QTest::newRow("empty") << "" << int(QValidator::Intermediate);
+        QTest::newRow("letters") << "5mA" << int(QValidator::Invalid);
+        QTest::newRow("largest float") << "3.4e38" << int(QValidator::Acceptable);
+        QTest::newRow("beyond a float") << "1e39" << int(QValidator::Invalid);
+        QTest::newRow("below a float") << "-1e39" << int(QValidator::Invalid);
+    }
+    void measuredCurrentField() {
+        QFETCH(QString, input);
+        OutputsBench b;
+        auto* field = b.find<DecimalSpinEdit>("sDecimalSpinEditCurr1");
+        int pos = 0;
+        QTEST(int(field->validate(input, pos)), "state");
+        // Pasted over the field's text, a refused one leaves it as it was.
+        field->setText(QStringLiteral("20.0"));
+        auto* edit = field->findChild<QLineEdit*>();
+        edit->selectAll();
+        edit->insert(input);
+        QFETCH(int, state);
+        QCOMPARE(field->text(), state == QValidator::Invalid ? QStringLiteral("20.0") : input);
     }
 
     // "Сохранить изменения:" writes 0 to 767 after a wait of three seconds.

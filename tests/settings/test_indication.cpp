@@ -125,11 +125,12 @@ private slots:
         QTest::newRow("quantity typed over") << "BitBtnSaveIndParam"
                                              << "Информация не корректна";
         QTest::newRow("empty setpoint") << "BitBtnSaveUst"
-                                        << "«» не является допустимым целым числом";
+                                        << "Строка 3: не задана уставка превышения";
         QTest::newRow("fraction") << "BitBtnSaveUst"
-                                  << "«12.5» не является допустимым целым числом";
-        QTest::newRow("beyond a register") << "BitBtnSaveUst"
-                                           << "«40000» не является допустимым целым числом";
+                                  << "Строка 2: уставка принижения «12.5» должна быть целым числом";
+        QTest::newRow("beyond a register")
+            << "BitBtnSaveUst"
+            << "Строка 1: уставка превышения «40000» вне пределов от -32768 до 32767";
     }
     void refusals() {
         QFETCH(QString, button);
@@ -138,7 +139,7 @@ private slots:
         b.exchangeEnded();
         b.setSetpoints({"130", "0", "120", "0", "120", "-120"});
         if (message.contains("12.5")) b.row(1).lower->setText("12.5");
-        if (message.contains("«»")) b.row(2).upper->clear();
+        if (message.contains("не задана")) b.row(2).upper->clear();
         if (message.contains("40000")) b.row(0).upper->setText("40000");
         QTest::keyClicks(b.row(1).param->lineEdit(), "x");
         const qsizetype before = b.port.written.size();

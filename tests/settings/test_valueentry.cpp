@@ -92,8 +92,8 @@ private slots:
     }
 
     // A keystroke that leaves no number is undone, to the text the edit had when it was
-    // entered; an empty edit is allowed while typing, becomes "0" when left, and Enter on it
-    // shows the conversion error and sends nothing.
+    // entered; a number on its way and an empty edit are allowed while typing; an empty edit
+    // becomes "0" when left, and Enter on it is refused: nothing is sent.
     void editRules() {
         CalibrationBench b;
         b.startPolling();
@@ -110,11 +110,15 @@ private slots:
         QTest::keyClick(edit, Qt::Key_Period);
         QCOMPARE(edit->text(), QStringLiteral("57.735")); // two points: back to the entered text
 
+        // A sign waits for its digits.
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("-5"));
+        QCOMPARE(edit->text(), QStringLiteral("-5"));
+
         edit->clear();
         QCOMPARE(edit->text(), QString());
         QTest::keyClick(edit, Qt::Key_Return);
-        QCOMPARE(b.messages.entries.size(), 1);
-        QCOMPARE(b.messages.entries[0].kind, RecordingMessages::Entry::Error);
+        QCOMPARE(b.messages.texts(), QStringList{"Информация не задана"});
         QCOMPARE(b.sequencer().nextStep(), &b.sequencer().steps().MetrologyPollStep);
 
         d.EditImpValueExit(); // the edit loses the focus, as when "Ввод" is clicked
@@ -122,6 +126,31 @@ private slots:
         d.ButtonEnterVal->click();
         QVERIFY(b.tick());
         QCOMPARE(b.last(), FloatWrite(1792, 0.0f));
+    }
+
+    // What "Ввод" hands on: the device takes a single float, so a number beyond it is refused
+    // rather than sent as an infinity.
+    void enteredValue_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<float>("value");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("number") << "57.5" << 57.5f << "";
+        QTest::newRow("negative") << "-0.25" << -0.25f << "";
+        QTest::newRow("largest float") << "3.4e38" << 3.4e38f << "";
+        QTest::newRow("empty") << " " << 0.0f << "Информация не задана";
+        QTest::newRow("a sign only") << "-" << 0.0f << "«-» не является допустимым числом";
+        QTest::newRow("beyond a float")
+            << "1e39" << 0.0f << "Значение «1e39» вне допустимых пределов";
+        QTest::newRow("below a float")
+            << "-4e38" << 0.0f << "Значение «-4e38» вне допустимых пределов";
+    }
+    void enteredValue() {
+        QFETCH(QString, text);
+        QFETCH(QString, refusal);
+        const Checked<float> v = TForm2::EnteredValue(text);
+        QCOMPARE(v.refusal, refusal);
+        QCOMPARE(v.value.has_value(), refusal.isEmpty());
+        if (v.value) QTEST(*v.value, "value");
     }
 
     // Regional settings with a decimal comma: the displays show it, the window takes it over,
