@@ -218,8 +218,12 @@ private slots:
         auto* field = w.find<DecimalSpinEdit>("sDecimalSpinEditCurr1");
         w.click("sBitBtnSetCurr");
         QVERIFY(w.waitFor([&] { return field->text() == QStringLiteral("12.0"); }, 10000));
-        w.find<QGroupBox>("sRadioGroupHwCurr")->findChildren<QRadioButton*>().at(0)->click();
+        // The points can be chosen once the device is in calibration mode and has settled.
+        auto* points = w.find<QGroupBox>("sRadioGroupHwCurr");
+        QVERIFY(w.waitFor([&] { return points->isEnabled(); }, 10000));
+        points->findChildren<QRadioButton*>().at(0)->click();
         QVERIFY(w.waitFor([&] { return field->text() == QStringLiteral("20.0"); }, 10000));
+        QVERIFY(w.waitFor([&] { return field->isEnabled(); }, 10000));
 
         auto* edit = field->findChild<QLineEdit*>();
         edit->selectAll();

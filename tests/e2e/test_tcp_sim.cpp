@@ -32,26 +32,29 @@ private slots:
         QVERIFY2(qAbs(w.text("EditFrec").toDouble() - 50) < 1, qPrintable(w.text("EditFrec")));
         QCOMPARE(w.messages.texts(), QStringList());
 
-        // The server goes mid-poll: one message, polling stopped, the status bar says why.
+        // The server goes mid-poll: one message, the polling waits for it, the status bar says
+        // why.
         w.sim.stop();
-        QVERIFY(w.waitFor([&] { return !w.form->measurePage()->AutoPolling; }, 8000));
+        QVERIFY(w.waitFor([&] { return w.form->measurePage()->waitingForPort(); }, 8000));
         QTest::qWait(500); // ticks that would have opened the box again
-        QCOMPARE(w.messages.texts(),
-                 QStringList{QStringLiteral("Ошибка при чтении номера порта: COM 1")});
-        QCOMPARE(start->text(), QStringLiteral("     Читать"));
+        QCOMPARE(w.messages.entries.size(), 1);
+        QVERIFY2(w.messages.texts().first().startsWith(
+                     QStringLiteral("Ошибка при чтении номера порта: COM 1")),
+                 qPrintable(w.messages.texts().first()));
+        QCOMPARE(start->text(), QStringLiteral("     Стoп"));
         QCOMPARE(w.form->StatusBarPanel0->text(),
                  QStringLiteral("Comm1: %1 — соединение разорвано").arg(server));
 
-        // It comes back on the same address: the next read finds it.
+        // It comes back on the same address: the polling finds it by itself.
         SimProcess again;
         const QString port = server.section(':', -1);
         QVERIFY2(again.start(TARVIK_SIM_PATH, {"--tcp", port}), qPrintable(again.error()));
         QCOMPARE(again.modbusPath(), server);
-        w.find<QLineEdit>("EditUa")->clear();
-        start->click();
-        QVERIFY(w.waitFor([&] { return !w.text("EditUa").isEmpty(); }, 5000));
+        QVERIFY(w.waitFor([&] { return !w.text("EditUa").isEmpty(); }, 8000));
+        QVERIFY(w.form->measurePage()->AutoPolling);
         QCOMPARE(w.messages.entries.size(), 1);
         QCOMPARE(w.form->StatusBarPanel0->text(), QStringLiteral("Comm1: %1").arg(server));
+        start->click();
         w.form.reset(); // before the second simulator goes
     }
 
