@@ -1,6 +1,7 @@
 #include "modbuslink.h"
 
 #include "convert.h"
+#include "portmessage.h"
 
 #include <QMetaMethod>
 
@@ -69,8 +70,7 @@ quint16 ModbusLink::counter(Counter c) const {
 void ModbusLink::reportPort() {
     if (portMessageOpen_) return;
     portMessageOpen_ = true;
-    messages_.plain(
-        QStringLiteral("Ошибка при чтении номера порта: COM %1").arg(port_.portNumber()));
+    messages_.plain(PortErrorMessage(port_));
     portMessageOpen_ = false;
 }
 

@@ -1,8 +1,8 @@
 // The window on a serial server reached over TCP (tarvik-sim --tcp): the measurement page
 // polls through it; the server going away mid-poll is said once and stops the polling; when
 // it is back, the next read works.
-#include "measurepage.h"
 #include "livewindow.h"
+#include "measurepage.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -37,7 +37,9 @@ private slots:
         QVERIFY(w.waitFor([&] { return !w.form->measurePage()->AutoPolling; }, 8000));
         QTest::qWait(500); // ticks that would have opened the box again
         QCOMPARE(w.messages.texts(),
-                 QStringList{QStringLiteral("Ошибка при чтении номера порта: COM 1")});
+                 QStringList{QStringLiteral("Ошибка при чтении номера порта: COM 1 (%1) — "
+                                            "соединение разорвано")
+                                 .arg(server)});
         QCOMPARE(start->text(), QStringLiteral("     Читать"));
         QCOMPARE(w.form->StatusBarPanel0->text(),
                  QStringLiteral("Comm1: %1 — соединение разорвано").arg(server));
@@ -64,7 +66,9 @@ private slots:
         w.sim.stop();
         w.find<QPushButton>("BitBtnStart")->click();
         QCOMPARE(w.messages.texts(),
-                 QStringList{QStringLiteral("Ошибка при чтении номера порта: COM 1")});
+                 QStringList{QStringLiteral("Ошибка при чтении номера порта: COM 1 (%1) — "
+                                            "соединение отклонено")
+                                 .arg(server)});
         QCOMPARE(w.form->StatusBarPanel0->text(),
                  QStringLiteral("Comm1: %1 — соединение отклонено").arg(server));
         QVERIFY(w.find<QPushButton>("BitBtnStart")->isEnabled());

@@ -159,8 +159,11 @@ private slots:
         w.sim.stop();
         QVERIFY(w.waitFor([&] { return !w.form->measurePage()->AutoPolling; }, 6000));
         QTest::qWait(1000); // ticks that would have reopened the box
+        // The message names the device the port number stands for, and what became of it.
         QCOMPARE(w.messages.texts(),
-                 QStringList{QStringLiteral("Ошибка при чтении номера порта: COM 1")});
+                 QStringList{QStringLiteral("Ошибка при чтении номера порта: COM 1 (%1) — "
+                                            "устройство отключено")
+                                 .arg(w.modbusLink)});
         QCOMPARE(start->text(), QStringLiteral("     Читать"));
         QVERIFY(start->isEnabled());
         QVERIFY(!w.form->measurePage()->TimerAuto().enabled());

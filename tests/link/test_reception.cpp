@@ -13,7 +13,8 @@ namespace {
 const QString Done = QStringLiteral("  Операция завершена успешно");
 const QString CrcError = QStringLiteral("  Ошибка контрольной суммы !");
 const QString NoAnswer = QStringLiteral("  Нет ответа от устройства !");
-const QString PortMessage = QStringLiteral("Ошибка при чтении номера порта: COM 1");
+const QString PortMessage =
+    QStringLiteral("Ошибка при чтении номера порта: COM 1 (/dev/fake1) — устройство не найдено");
 
 // Message boxes that also go into the probe's log, so the order of events and boxes shows.
 struct LoggedMessages : RecordingMessages {
@@ -278,8 +279,8 @@ private slots:
         b.readMeasurements();
         // The pages hear of it before the box: a polling timer must be off before the box
         // lets it tick again.
-        QCOMPARE(b.probe.log,
-                 (QStringList{"refused", "box Ошибка при чтении номера порта: COM 7"}));
+        QCOMPARE(b.probe.log, (QStringList{"refused", "box Ошибка при чтении номера порта: COM 7 "
+                                                      "(/dev/fake7) — устройство не найдено"}));
         QVERIFY(b.port.written.isEmpty());
         QVERIFY(!b.link.awaitingReply());
         QVERIFY(!b.link.TimerWaitAnsw().enabled()); // so no time-out follows

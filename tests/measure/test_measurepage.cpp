@@ -472,8 +472,10 @@ private slots:
             b.link.TimerWaitAnsw().fire();
         else
             b.page->TimerAuto().fire();
-        QCOMPARE(b.messages.texts(),
-                 QStringList{QStringLiteral("Ошибка при чтении номера порта: COM 1")});
+        QCOMPARE(
+            b.messages.texts(),
+            QStringList{QStringLiteral(
+                "Ошибка при чтении номера порта: COM 1 (/dev/fake1) — устройство не найдено")});
         QVERIFY(!b.page->AutoPolling);
         QCOMPARE(b.start()->text(), Read);
         QVERIFY(!b.page->TimerAuto().enabled());
