@@ -284,9 +284,11 @@ void ModbusLink::ShowResponseTime() {
     const qint64 elapsed = std::max<qint64>(0, requestSentAt_.msecsTo(now_()));
     const int seconds = int(elapsed / 1000 % 60);
     const int ms = int(elapsed % 1000);
-    // Only the millisecond part takes part in the maximum.
-    const bool newMaximum = ms > maxResponseMs_;
-    if (newMaximum) maxResponseMs_ = quint16(ms);
+    // The whole time takes part in the maximum: a reply of 1 s 20 ms is slower than one of
+    // 500 ms. Beyond what 16 bits hold (65 s) it stays at the top.
+    const auto whole = quint16(std::min<qint64>(elapsed, 0xFFFF));
+    const bool newMaximum = whole > maxResponseMs_;
+    if (newMaximum) maxResponseMs_ = whole;
     emit responseTime(seconds, ms, newMaximum);
 }
 

@@ -157,8 +157,8 @@ signals:
     void counterChanged(ModbusLink::Counter counter, quint16 value);
     // "Сброс": the counters are zero and their texts empty.
     void statisticsCleared();
-    // The time from the stamped request to its reply; newMaximum when its millisecond part
-    // raised maxResponseMs().
+    // The time from the stamped request to its reply (its seconds and milliseconds);
+    // newMaximum when the whole time raised maxResponseMs().
     void responseTime(int seconds, int milliseconds, bool newMaximum);
     // Text of the status line (status-bar panel 1); empty clears it.
     void statusText(const QString& text);

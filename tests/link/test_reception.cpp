@@ -307,10 +307,15 @@ private slots:
         QTest::addColumn<QString>("max");
         QTest::newRow("47 ms") << QList<int>{47} << "0c 47mc"
                                << "47mc";
-        QTest::newRow("1 s 20 ms keeps a max of 500") << QList<int>{500, 1020} << "1c 20mc"
-                                                      << "500mc";
-        QTest::newRow("larger ms part raises it") << QList<int>{500, 730} << "0c 730mc"
-                                                  << "730mc";
+        // The maximum is the whole time: a second and 20 ms are more than 500 ms.
+        QTest::newRow("1 s 20 ms raises a max of 500") << QList<int>{500, 1020} << "1c 20mc"
+                                                       << "1020mc";
+        QTest::newRow("a larger time raises it") << QList<int>{500, 730} << "0c 730mc"
+                                                 << "730mc";
+        QTest::newRow("a smaller one after keeps it") << QList<int>{1020, 730} << "0c 730mc"
+                                                      << "1020mc";
+        QTest::newRow("beyond 16 bits it stays at the top") << QList<int>{70000, 65000} << "5c 0mc"
+                                                            << "65535mc";
     }
     void responseTimes() {
         QFETCH(QList<int>, delays);

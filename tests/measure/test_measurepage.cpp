@@ -147,7 +147,7 @@ private slots:
         for (const QString& name : b.valueEdits())
             QCOMPARE(b.text(name), CurrentEdits.contains(name) ? amperes : volts);
         QCOMPARE(b.get<QLabel>("StaticTextTimeMeasure")->text(), "1c 47mc");
-        QCOMPARE(b.get<QLabel>("StaticTextMax")->text(), "47mc");
+        QCOMPARE(b.get<QLabel>("StaticTextMax")->text(), "1047mc"); // the whole time
         QCOMPARE(b.port.written.size(), 1);
     }
 
