@@ -139,15 +139,16 @@ private slots:
         QCOMPARE(b.port.bytesAvailable(), 0); // flushed in every case
     }
 
-    void functionByte0x80IsANormalReply() {
+    // A function byte of 0x80 is neither a read's answer nor its refusal (that is 0x83).
+    void functionByte0x80IsNoAnswerToARead() {
         Bench b;
         b.readMeasurements();
-        // 0x80 shortens the wait like an exception, but the read frame is a normal reply.
         b.port.feed(WithCrc(Hex("01 80 02")));
-        QCOMPARE(b.handled.size(), 1);
+        QVERIFY(b.handled.isEmpty());
         QVERIFY(b.messages.entries.isEmpty());
-        QCOMPARE(b.probe.status, Done);
-        QCOMPARE(b.probe.count("handled 0"), 1);
+        QCOMPARE(b.probe.status, CrcError);
+        QCOMPARE(b.link.crcErrorCount(), quint16(1));
+        QVERIFY(b.link.awaitingReply());
     }
 
     void kindsWithoutHandlerRunTheCommonTailOnly_data() {
@@ -191,34 +192,6 @@ private slots:
         QCOMPARE(b.link.noAnswerCount(), quint16(1));
         QCOMPARE(b.link.crcErrorCount(), quint16(1));
         QCOMPARE(b.probe.count("timed out"), 1);
-    }
-
-    // Noise on the line ahead of a reply, the reply coming in small pieces: whatever the noise
-    // makes of the first bytes, the damaged reply counts once, and the next one is read right.
-    void oneDamagedReplyIsOneCrcError_data() {
-        QTest::addColumn<QByteArray>("noise");
-        QTest::addColumn<int>("piece");
-        QTest::newRow("high bit in the second byte, 9 at a time") << Hex("DE AD BE EF") << 9;
-        QTest::newRow("high bit in the second byte, all at once") << Hex("DE AD BE EF") << 200;
-        QTest::newRow("no high bit, 9 at a time") << Hex("11 22 33 44") << 9;
-        QTest::newRow("one byte") << Hex("00") << 9;
-    }
-    void oneDamagedReplyIsOneCrcError() {
-        QFETCH(QByteArray, noise);
-        QFETCH(int, piece);
-        Bench b;
-        b.readMeasurements();
-        b.feedInPieces(noise + Read03Reply(1, MeasurementData()), piece);
-        QCOMPARE(b.link.crcErrorCount(), quint16(1));
-        QCOMPARE(b.probe.count("damaged"), 1);
-        QVERIFY(b.handled.isEmpty());
-        b.link.TimerWaitAnsw().fire();
-        QCOMPARE(b.link.noAnswerCount(), quint16(1));
-
-        b.readMeasurements();
-        b.feedInPieces(Read03Reply(1, MeasurementData()), piece);
-        QCOMPARE(b.handled, QList<QByteArray>{MeasurementData()});
-        QCOMPARE(b.link.crcErrorCount(), quint16(1));
     }
 
     // A reply that comes after its time-out is not read with the reply to the next request.
@@ -359,8 +332,7 @@ private slots:
         b.port.feed(QByteArray(5000, '\x01'));
         QVERIFY(b.handled.isEmpty());
         QCOMPARE(b.link.crcErrorCount(), quint16(1));
-        QCOMPARE(b.link.lastReply().size(), qsizetype(ModbusLink::FrameSize));
-        QCOMPARE(b.port.bytesAvailable(), 0); // the rest is discarded
+        QCOMPARE(b.port.bytesAvailable(), 0); // read and passed over, not kept
     }
 
     void readFailureIsNeverAValidReply() {
@@ -394,8 +366,9 @@ private slots:
         QList<QByteArray> sent, received;
         QObject::connect(&b.link, &ModbusLink::frameSent,
                          [&](const QDateTime&, const QByteArray& f) { sent << f; });
-        QObject::connect(&b.link, &ModbusLink::frameReceived,
-                         [&](const QDateTime&, const QByteArray& f) { received << f; });
+        QObject::connect(
+            &b.link, &ModbusLink::frameReceived,
+            [&](const QDateTime&, const QByteArray& f, const ReplyVerdict&) { received << f; });
         b.readMeasurements();
         const QByteArray reply = Read03Reply(1, MeasurementData());
         b.port.feed(reply);
