@@ -227,6 +227,12 @@ private:
                          [&](const ScanHit& hit) { out(FormatHit(options_.format, hit)); });
         QObject::connect(&scan, &BusScan::finished, [&](BusScan::Outcome outcome) {
             out(ScanFooter(options_.format, scan.hits()));
+            const ScanTally& t = scan.tally();
+            say(QStringLiteral("asked %1, answered %2, no answer %3, damaged %4")
+                    .arg(t.asked)
+                    .arg(t.answered)
+                    .arg(t.noAnswer)
+                    .arg(t.damaged));
             if (outcome == BusScan::Outcome::PortFailed) {
                 QCoreApplication::exit(portFailed());
             } else if (scan.hits().isEmpty()) {

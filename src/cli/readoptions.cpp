@@ -23,7 +23,8 @@ on the line instead.
   -t, --timeout MS       wait MS milliseconds for a reply (default 3000; a scan: a short
                          wait fitting each speed)
       --scan             try every address at every speed given (default: all eight, 9600
-                         first) and list the devices that answer, with their program version
+                         first) and list the devices that answer, with their program version;
+                         the count of requests and answers goes to standard error at the end
   -h, --help             show this help and exit
   -V, --version          show the version and exit
 

@@ -194,6 +194,11 @@ private slots:
                                     "--timeout", timeout, "--format", "json"});
         QCOMPARE(r.status, status);
         QTEST(r.out, "out");
+        // What the scan's requests came to.
+        QVERIFY2(r.err.contains(QStringLiteral("asked 247, answered %1, no answer %2, damaged 0")
+                                    .arg(status == 0 ? 1 : 0)
+                                    .arg(status == 0 ? 246 : 247)),
+                 qPrintable(r.err));
         QVERIFY2(
             r.err.contains(QStringLiteral("scanning addresses 1 to 247 at %1 baud").arg(speed)),
             qPrintable(r.err));
