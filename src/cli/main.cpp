@@ -178,9 +178,15 @@ private:
                 status = Exit::NoAnswer;
                 break;
             case ReadResult::Damaged:
-                say(QStringLiteral("damaged reply (CRC error) from address %1 on %2")
-                        .arg(address)
-                        .arg(where()));
+                if (r.rejected.isEmpty())
+                    say(QStringLiteral("damaged reply (CRC error) from address %1 on %2")
+                            .arg(address)
+                            .arg(where()));
+                else
+                    say(QStringLiteral("no valid reply from address %1 on %2: frames that do "
+                                       "not answer the request came (%3)")
+                            .arg(address)
+                            .arg(where(), r.rejected.join(QStringLiteral(", "))));
                 status = Exit::Damaged;
                 break;
             case ReadResult::Exception: {

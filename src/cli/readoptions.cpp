@@ -40,7 +40,8 @@ Exit status:
   2  wrong option or value
   3  the port cannot be used (missing, busy, no permission, connection refused or lost)
   4  no answer in time (a scan: no device answered)
-  5  a damaged reply (CRC error)
+  5  a damaged reply (CRC error), or only frames that do not answer the request
+     (another address, another function, a wrong length): something answers, wrongly
   6  the transducer refused the request (Modbus exception; its text is printed)
 With --count or --interval the status is that of the last read that failed.
 

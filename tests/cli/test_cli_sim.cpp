@@ -134,6 +134,10 @@ private slots:
             << QStringList{"--drop-every", "1"} << "" << 4 << "no answer from address 1 on ";
         QTest::newRow("damaged") << QStringList{"--corrupt-every", "1"} << "" << 5
                                  << "damaged reply (CRC error) from address 1";
+        // Another device answers in its place: something answers, but not the values asked for.
+        QTest::newRow("another address answers")
+            << QStringList{"--wrong-address-every", "1"} << "" << 5
+            << "frames that do not answer the request came (чужой адрес 2)";
         QTest::newRow("device exception")
             << QStringList{"--busy-every", "1"} << "" << 6
             << "refused the request: exception 6 (Подчиненный занят обработкой команды)";
