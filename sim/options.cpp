@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <QCommandLineParser>
+#include <QRegularExpression>
 #include <functional>
 #include <vector>
 
@@ -85,6 +86,19 @@ Apply tcpAddress() {
                 .arg(text);
         o.tcpHost = host;
         o.tcpPort = port;
+        return QString();
+    };
+}
+
+// Bytes in hex, blanks between them allowed ("01 03 FF").
+Apply hexBytes(std::function<void(SimOptions&, const QByteArray&)> store) {
+    return [=](SimOptions& o, const QString& text) {
+        const QString digits = QString(text).remove(' ');
+        static const QRegularExpression hex(QStringLiteral("^([0-9A-Fa-f]{2})+$"));
+        if (!hex.match(digits).hasMatch())
+            return QStringLiteral("expects bytes in hex such as \"01 03 FF\", not \"%1\"")
+                .arg(text);
+        store(o, QByteArray::fromHex(digits.toLatin1()));
         return QString();
     };
 }
@@ -195,6 +209,37 @@ const std::vector<OptionRow>& optionTable() {
          "Refuse request N, 2N, 3N... with exception 6 (device busy) instead of "
          "answering it.",
          number(1, Big, [](SimOptions& o, int n) { o.slave.busyEvery = n; })},
+        {{"garbage"},
+         "HEX",
+         "The bytes --garbage-every sends (default DE AD BE EF), such as \"01 03 FF\": "
+         "noise that begins like a reply of this device.",
+         hexBytes([](SimOptions& o, const QByteArray& b) { o.slave.garbage = b; })},
+        {{"noise-every"},
+         "N",
+         "Send 1 to 16 random bytes right before the reply to request N, 2N, 3N... "
+         "(the same bytes for the same request number).",
+         number(1, Big, [](SimOptions& o, int n) { o.slave.noiseEvery = n; })},
+        {{"wrong-address-every"},
+         "N",
+         "Answer request N, 2N, 3N... from the next address (1 after 247), as another "
+         "device on the line would: an intact frame that is not the answer.",
+         number(1, Big, [](SimOptions& o, int n) { o.slave.wrongAddressEvery = n; })},
+        {{"wrong-function-every"},
+         "N",
+         "Answer request N, 2N, 3N... with the next function code (04 for 03, with the "
+         "top bit kept in a refusal).",
+         number(1, Big, [](SimOptions& o, int n) { o.slave.wrongFunctionEvery = n; })},
+        {{"wrong-count-every"},
+         "N",
+         "Answer read N, 2N, 3N... with a wrong count: a function 03 reply carries 5 "
+         "registers (one more than asked when the read asked 5 or fewer), a profile reply "
+         "announces a record more than it holds. Other replies stay as they are.",
+         number(1, Big, [](SimOptions& o, int n) { o.slave.wrongCountEvery = n; })},
+        {{"damaged-first-every"},
+         "N",
+         "Send the reply to request N, 2N, 3N... twice in one write: first with both CRC "
+         "bytes inverted, then intact, as a line that garbles the first try.",
+         number(1, Big, [](SimOptions& o, int n) { o.slave.damagedFirstEvery = n; })},
         {{"garbage-after"},
          "",
          "With --garbage-every: send the garbage right after the reply "
@@ -349,8 +394,9 @@ Settings persist while the program runs.
 
 Requests are numbered 1, 2, 3... in the order they arrive; every frame with a good CRC
 addressed to this slave counts, answered or not. The fault options act on that number;
-when one request is hit by several, a dropped reply is not sent at all, and garbage goes
-with a corrupted reply as with a good one.
+when one request is hit by several, a dropped reply is not sent at all, and the others
+apply in the order: busy, wrong address, function and count, CRC inverted, damaged copy
+first, garbage, noise.
 
 On start the program prints "modbus: /dev/pts/N" (with --tcp "modbus: tcp://HOST:PORT")
 and, with --info, "info: /dev/pts/M".

@@ -20,15 +20,26 @@ void logExchange(const QString& label, const Exchange& e) {
         line += QStringLiteral("  (reply dropped)");
     else if (e.reply.isEmpty())
         line += QStringLiteral("  (no reply)");
-    else
-        line += QStringLiteral("\n%1#%2 -> %3%4%5")
-                    .arg(label)
-                    .arg(e.number)
-                    .arg(hex(e.reply),
-                         e.corrupted ? QStringLiteral("  (CRC inverted)")
-                         : e.busy    ? QStringLiteral("  (busy)")
-                                     : QString(),
-                         e.garbage ? QStringLiteral("  (with garbage)") : QString());
+    else {
+        // What the faults did to the reply, in the order they were applied.
+        const struct {
+            bool on;
+            const char* tag;
+        } faults[] = {
+            {e.busy, "busy"},
+            {e.wrongAddress, "from another address"},
+            {e.wrongFunction, "another function"},
+            {e.wrongCount, "wrong count"},
+            {e.corrupted, "CRC inverted"},
+            {e.damagedFirst, "damaged copy first"},
+            {e.garbage, "with garbage"},
+            {e.noise, "with noise"},
+        };
+        QString tags;
+        for (const auto& f : faults)
+            if (f.on) tags += QStringLiteral("  (%1)").arg(QLatin1String(f.tag));
+        line += QStringLiteral("\n%1#%2 -> %3%4").arg(label).arg(e.number).arg(hex(e.reply), tags);
+    }
     std::fputs(qPrintable(line + '\n'), stderr);
 }
 

@@ -2,6 +2,8 @@
 
 #include "simcrc.h"
 
+#include <random>
+
 namespace tarvik::sim {
 
 namespace {
@@ -41,6 +43,41 @@ constexpr int FileRecordBytes = 18;
 
 bool hits(int number, int every) {
     return every > 0 && number % every == 0;
+}
+
+void invertCrc(QByteArray& frame) {
+    frame[frame.size() - 2] = static_cast<char>(~frame[frame.size() - 2]);
+    frame[frame.size() - 1] = static_cast<char>(~frame[frame.size() - 1]);
+}
+
+// Another count than asked, in a reply that is otherwise whole (its CRC is made again): a read
+// of more than 5 registers gets 5, a smaller one one more; a profile reply announces a record
+// more than it holds. False for a reply that carries no count.
+bool miscount(QByteArray& reply) {
+    switch (byteAt(reply, 1)) {
+    case 0x03: {
+        const int bytes = byteAt(reply, 2);
+        const int wrong = bytes > 10 ? 10 : bytes + 2;
+        QByteArray data = reply.sliced(3, bytes);
+        data.resize(wrong, '\0');
+        reply = reply.first(2) + static_cast<char>(wrong) + data + reply.last(2);
+        return true;
+    }
+    case 0x14:
+        reply[3] = static_cast<char>(byteAt(reply, 3) + 16);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Noise on the line: 1 to 16 bytes, the same ones for the same request number.
+QByteArray noiseFor(int number) {
+    std::minstd_rand random(static_cast<std::uint32_t>(number));
+    QByteArray bytes(1 + static_cast<int>(random() % 16), Qt::Uninitialized);
+    for (char& b : bytes)
+        b = static_cast<char>(random() & 0xFF);
+    return bytes;
 }
 
 } // namespace
@@ -116,26 +153,55 @@ void Slave::take(QByteArrayView frame, std::vector<Exchange>& out) {
     e.number = ++requests_;
     e.request = frame.toByteArray();
     e.reply = std::move(reply);
+    applyFaults(e, isPeerFrame(frame));
+    out.push_back(std::move(e));
+}
+
+void Slave::applyFaults(Exchange& e, bool peer) const {
+    const SlaveOptions& o = options_;
     // Busy instead of the answer: a request of this slave's, not a peer's.
-    if (!e.reply.isEmpty() && !isPeerFrame(frame) && hits(e.number, options_.busyEvery)) {
+    if (!e.reply.isEmpty() && !peer && hits(e.number, o.busyEvery)) {
         e.busy = true;
-        e.reply = exception(byteAt(frame, 1), SlaveDeviceBusy);
+        e.reply = exception(byteAt(e.request, 1), SlaveDeviceBusy);
     }
-    if (hits(e.number, options_.dropEvery)) {
+    if (hits(e.number, o.dropEvery)) {
         e.dropped = !e.reply.isEmpty();
         e.reply.clear();
     }
-    if (!e.reply.isEmpty() && hits(e.number, options_.corruptEvery)) {
+    if (e.reply.isEmpty()) return;
+    // Intact frames that are not the answer, as another device or a confused one sends them.
+    if (!peer) {
+        e.wrongAddress = hits(e.number, o.wrongAddressEvery);
+        if (e.wrongAddress) e.reply[0] = static_cast<char>(o.address % 247 + 1);
+        e.wrongFunction = hits(e.number, o.wrongFunctionEvery);
+        if (e.wrongFunction) {
+            const std::uint8_t f = byteAt(e.reply, 1);
+            e.reply[1] = static_cast<char>((f & 0x80) | ((f + 1) & 0x7F));
+        }
+        e.wrongCount = hits(e.number, o.wrongCountEvery) && miscount(e.reply);
+        if (e.wrongAddress || e.wrongFunction || e.wrongCount) {
+            e.reply.chop(2);
+            appendCrc(e.reply);
+        }
+    }
+    if (hits(e.number, o.corruptEvery)) {
         e.corrupted = true;
-        e.reply[e.reply.size() - 2] = static_cast<char>(~e.reply[e.reply.size() - 2]);
-        e.reply[e.reply.size() - 1] = static_cast<char>(~e.reply[e.reply.size() - 1]);
+        invertCrc(e.reply);
     }
-    if (!e.reply.isEmpty() && hits(e.number, options_.garbageEvery)) {
+    if (hits(e.number, o.damagedFirstEvery)) {
+        e.damagedFirst = true;
+        QByteArray damaged = e.reply;
+        invertCrc(damaged);
+        e.reply.prepend(damaged);
+    }
+    if (hits(e.number, o.garbageEvery)) {
         e.garbage = true;
-        const QByteArray garbage(GarbageBytes, GarbageLength);
-        e.reply = options_.garbageAfter ? e.reply + garbage : garbage + e.reply;
+        e.reply = o.garbageAfter ? e.reply + o.garbage : o.garbage + e.reply;
     }
-    out.push_back(std::move(e));
+    if (hits(e.number, o.noiseEvery)) {
+        e.noise = true;
+        e.reply.prepend(noiseFor(e.number));
+    }
 }
 
 QByteArray Slave::answer(QByteArrayView frame) {

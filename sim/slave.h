@@ -12,19 +12,28 @@
 
 namespace tarvik::sim {
 
+// What the line carries as garbage unless told otherwise: four bytes that are easy to spot in
+// a dump.
+inline constexpr char GarbageBytes[] = "\xDE\xAD\xBE\xEF";
+inline constexpr int GarbageLength = 4;
+
 struct SlaveOptions {
     std::uint8_t address = 1;
     // Fault injection, by the number of the request (see Exchange::number); 0 is off.
     int dropEvery = 0;    // no reply to every Nth request
     int corruptEvery = 0; // both CRC bytes of every Nth reply inverted
-    int garbageEvery = 0; // every Nth reply preceded (or followed) by GarbageBytes
+    int garbageEvery = 0; // every Nth reply preceded (or followed) by `garbage`
     bool garbageAfter = false;
     int busyEvery = 0; // every Nth request refused with exception 6, device busy
+    // What a master must not take for the answer, every Nth request (replies of this slave's
+    // own, not of a peer):
+    int wrongAddressEvery = 0;  // the reply comes from the next address
+    int wrongFunctionEvery = 0; // the reply carries the next function code
+    int wrongCountEvery = 0;    // a read's reply carries another number of registers or records
+    int damagedFirstEvery = 0;  // the reply with its CRC inverted, then the reply, in one write
+    int noiseEvery = 0;         // 1 to 16 random bytes right before the reply
+    QByteArray garbage{GarbageBytes, GarbageLength};
 };
-
-// What the line carries as garbage: four bytes that are easy to spot in a dump.
-inline constexpr char GarbageBytes[] = "\xDE\xAD\xBE\xEF";
-inline constexpr int GarbageLength = 4;
 
 // Another device on the same line that speaks frames of its own (the external indicator):
 // the slave hands it the frames that are its, and its replies go out like the slave's.
@@ -50,6 +59,11 @@ struct Exchange {
     bool corrupted = false;
     bool garbage = false;
     bool busy = false;
+    bool wrongAddress = false;
+    bool wrongFunction = false;
+    bool wrongCount = false;
+    bool damagedFirst = false;
+    bool noise = false;
 };
 
 class Slave {
@@ -89,6 +103,8 @@ private:
     // needed to tell, < 0 for a function whose length the slave cannot tell.
     qsizetype requestLength() const;
     void take(QByteArrayView frame, std::vector<Exchange>& out);
+    // The fault options that hit the request's number, applied to its reply.
+    void applyFaults(Exchange& e, bool peer) const;
     bool isPeerFrame(QByteArrayView frame) const;
 
     QByteArray readHolding(QByteArrayView frame);

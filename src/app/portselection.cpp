@@ -9,6 +9,7 @@
 #include "measurepage.h"
 #include "messages.h"
 #include "modbuslink.h"
+#include "portmessage.h"
 #include "serialport.h"
 #include "settingspage.h"
 
@@ -58,24 +59,8 @@ QString portStatusText(int number, const QString& device, SerialPort::Problem pr
     if (device.isEmpty() || (problem == Problem::NoPort && detail.isEmpty()))
         return QStringLiteral("Comm%1: устройство не найдено").arg(number);
     const QString port = QStringLiteral("Comm%1: ").arg(number) + device;
-    // A connection to a serial server says itself what went wrong (refused, not in time).
-    if (problem != Problem::None && !detail.isEmpty()) return port + QStringLiteral(" — ") + detail;
-    switch (problem) {
-    case Problem::None:
-    case Problem::NoPort:
-        break;
-    case Problem::NoDevice:
-        return port + QStringLiteral(" — устройство не найдено");
-    case Problem::NoPermission:
-        return port + QStringLiteral(" — нет доступа (нужна группа dialout)");
-    case Problem::Busy:
-        return port + QStringLiteral(" — занят другой программой");
-    case Problem::Lost:
-        return port + QStringLiteral(" — устройство отключено");
-    case Problem::Other:
-        return port + QStringLiteral(" — не открывается");
-    }
-    return port;
+    const QString cause = PortProblemText(problem, detail);
+    return cause.isEmpty() ? port : port + QStringLiteral(" — ") + cause;
 }
 
 } // namespace
@@ -132,8 +117,7 @@ void TForm1::applyStoredPortNumber(bool leaveInfoChanOnFailure) {
     if (valid && !port.setPortNumber(number)) {
         if (leaveInfoChanOnFailure && PageControl1->currentIndex() == PageInfoChan)
             ShowPage(PageMeasure);
-        messages_.plain(QStringLiteral("Ошибка при чтении номера порта: COM ") +
-                        com(port.portNumber()));
+        messages_.plain(PortErrorMessage(port));
     }
     if (!valid) {
         messages_.plain(QStringLiteral("Ошибочный номер порта: COM ") + stored.text);

@@ -1,5 +1,6 @@
 #include "busscan.h"
 
+#include "framesent.h"
 #include "inquiry.h"
 #include "modbuslink.h"
 
@@ -34,18 +35,24 @@ int BusScan::ReplyTimeoutMs(qint32 baud, int marginMs) {
 
 BusScan::BusScan(ModbusLink& link, QObject* parent) : QObject(parent), link_(link) {
     connect(&link_, &ModbusLink::replyHandled, this, [this](quint8 kind) {
-        if (pending_ && kind == ScanKind) advance();
+        if (!pending_ || kind != ScanKind) return;
+        ++tally_.answered;
+        advance();
     });
     connect(&link_, &ModbusLink::deviceException, this, [this](int code) {
         if (!pending_ || link_.inquiryKind() != ScanKind) return;
         // A device is there, though it keeps its version to itself.
-        const QByteArrayView reply = link_.lastReply();
-        record({reply.isEmpty() ? address_ : int(quint8(reply[0])), speeds_[speedIndex_],
-                std::nullopt, code});
+        ++tally_.answered;
+        record({address_, speeds_[speedIndex_], std::nullopt, code});
         advance();
     });
+    connect(&link_, &ModbusLink::replyDamaged, this, [this] {
+        if (pending_) ++tally_.damaged;
+    });
     connect(&link_, &ModbusLink::replyTimedOut, this, [this] {
-        if (pending_) advance();
+        if (!pending_) return;
+        ++tally_.noAnswer;
+        advance();
     });
     // The port cannot be used: the link has said so; the scan ends.
     for (auto signal : {&ModbusLink::sendRefused, &ModbusLink::portFailed})
@@ -72,19 +79,24 @@ bool BusScan::start() {
     savedTimeoutMs_ = link_.defaultReplyTimeout();
     link_.setHandler(ScanKind, [scan = QPointer<BusScan>(this)](const Reply& reply) {
         if (!scan || !scan->pending_) return;
-        // The version; the address is the one the reply carries, which is the one asked
-        // unless a late reply of the address before got in first.
+        // The version, from the address asked: the link takes no other reply (a late one of
+        // the address before is not this one's).
         const QByteArrayView data = reply.data();
-        if (reply.byte(1) == 0x03 && data.size() >= 2)
-            scan->record({reply.byte(0), scan->speeds_[scan->speedIndex_],
+        if (data.size() >= 2)
+            scan->record({scan->address_, scan->speeds_[scan->speedIndex_],
                           quint16(quint8(data[0]) << 8 | quint8(data[1])), 0});
     });
+    // Heard only while scanning: the frames the link reads are not worth a copy otherwise.
+    lateReplies_ = connect(&link_, &ModbusLink::frameReceived, this,
+                           [this](const QDateTime&, const QByteArray& frame,
+                                  const ReplyVerdict& verdict) { lateReply(frame, verdict); });
     running_ = true;
     pending_ = false;
     speedIndex_ = 0;
     address_ = first_;
     done_ = 0;
     hits_.clear();
+    tally_ = {};
     next();
     return true;
 }
@@ -113,8 +125,13 @@ void BusScan::next() {
     pending_ = true;
     link_.SetInquiryKind(ScanKind);
     // Frame of its own through SendRawFrame: the address is the scan's, not the page's, and
-    // the requests are not counted as the measurement page's.
-    link_.SendRawFrame(FrameRead03(quint8(address_), r), quint16(r.RegisterCount * 2 + 5));
+    // its requests, missing and damaged replies are not the measurement page's statistics.
+    const QByteArray frame = FrameRead03(quint8(address_), r);
+    if (FrameSent(link_, [&] {
+            link_.SendRawFrame(frame, ReplyExpectation::Modbus(frame),
+                               ModbusLink::Statistics::Apart);
+        }))
+        ++tally_.asked;
 }
 
 void BusScan::advance() {
@@ -123,6 +140,18 @@ void BusScan::advance() {
     ++address_;
     // After the link has finished with this reply (its tail empties the input).
     QTimer::singleShot(0, this, &BusScan::next);
+}
+
+void BusScan::lateReply(const QByteArray& frame, const ReplyVerdict& verdict) {
+    // The version read of an address asked before, come late while this one is asked: not
+    // this address's answer, but a device there all the same, at the address it names.
+    if (!pending_ || verdict.kind != ReplyVerdict::WrongAddress) return;
+    const Reply reply{frame};
+    const QByteArrayView data = reply.data();
+    if (reply.byte(1) != 0x03 || reply.byte(2) != 2 || data.size() != 2) return;
+    const int address = reply.byte(0);
+    if (address < first_ || address > last_) return;
+    record({address, speeds_[speedIndex_], quint16(quint8(data[0]) << 8 | quint8(data[1])), 0});
 }
 
 void BusScan::record(const ScanHit& hit) {
@@ -147,6 +176,7 @@ void BusScan::finish(Outcome outcome) {
 }
 
 void BusScan::restore() {
+    disconnect(lateReplies_);
     link_.setHandler(ScanKind, {});
     link_.setDefaultReplyTimeout(savedTimeoutMs_);
     link_.port().setBaudRate(savedBaud_);

@@ -4,6 +4,8 @@
 // `tarvik-read --scan` both run it.
 #pragma once
 
+#include "replycheck.h"
+
 #include <QList>
 #include <QObject>
 #include <optional>
@@ -20,6 +22,17 @@ struct ScanHit {
     int exception = 0;              // the device's exception code when it refused
 
     friend bool operator==(const ScanHit&, const ScanHit&) = default;
+};
+
+// What the scan's requests came to. They are the scan's own: the measurement page's statistics
+// do not count them.
+struct ScanTally {
+    int asked = 0;
+    int answered = 0; // a reply, or the device's refusal
+    int noAnswer = 0;
+    int damaged = 0; // damaged replies, and frames that did not answer the request
+
+    friend bool operator==(const ScanTally&, const ScanTally&) = default;
 };
 
 class BusScan : public QObject {
@@ -65,6 +78,7 @@ public:
     int total() const { return int(speeds_.size()) * (last_ - first_ + 1); }
     int done() const { return done_; }
     const QList<ScanHit>& hits() const { return hits_; }
+    const ScanTally& tally() const { return tally_; }
     Outcome outcome() const { return outcome_; }
 
 signals:
@@ -79,6 +93,7 @@ private:
     void record(const ScanHit& hit);
     void finish(Outcome outcome);
     void restore();
+    void lateReply(const QByteArray& frame, const ReplyVerdict& verdict);
 
     ModbusLink& link_;
     QList<qint32> speeds_ = AllSpeeds();
@@ -92,7 +107,9 @@ private:
     int address_ = FirstAddress;
     int done_ = 0;
     QList<ScanHit> hits_;
+    ScanTally tally_;
     Outcome outcome_ = Outcome::Completed;
+    QMetaObject::Connection lateReplies_;
     qint32 savedBaud_ = 0;
     int savedTimeoutMs_ = 0;
 };

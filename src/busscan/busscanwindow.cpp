@@ -74,6 +74,9 @@ BusScanWindow::BusScanWindow(ModbusLink& link, Host host, QWidget* parent)
     state_ = new QLabel(QStringLiteral("Адреса 1–247 на отмеченных скоростях"), this);
     state_->setObjectName(QStringLiteral("LabelScanState"));
     state_->setWordWrap(true);
+    // The scan's own statistics: the measurement page's counters do not take its requests.
+    tally_ = new QLabel(this);
+    tally_->setObjectName(QStringLiteral("LabelScanTally"));
 
     table_ = new QTableWidget(0, ColumnCount, this);
     table_->setObjectName(QStringLiteral("TableScanFound"));
@@ -93,6 +96,7 @@ BusScanWindow::BusScanWindow(ModbusLink& link, Host host, QWidget* parent)
     layout->addLayout(buttons);
     layout->addWidget(progress_);
     layout->addWidget(state_);
+    layout->addWidget(tally_);
     layout->addWidget(table_, 1);
     layout->addWidget(hint);
     resize(440, 420);
@@ -154,8 +158,18 @@ void BusScanWindow::setRunning(bool running) {
         box->setEnabled(!running);
 }
 
+void BusScanWindow::showTally() {
+    const ScanTally& t = scan_.tally();
+    tally_->setText(QStringLiteral("Запросов: %1, ответов: %2, нет ответа: %3, искажённых: %4")
+                        .arg(t.asked)
+                        .arg(t.answered)
+                        .arg(t.noAnswer)
+                        .arg(t.damaged));
+}
+
 void BusScanWindow::onAsking(int done, int total, qint32 baud, int address) {
     progress_->setValue(done);
+    showTally();
     state_->setText(QStringLiteral("Скорость %1, адрес %2 из %3")
                         .arg(baud)
                         .arg(address)
@@ -175,6 +189,7 @@ void BusScanWindow::onFound(const ScanHit& hit) {
 
 void BusScanWindow::onFinished(BusScan::Outcome outcome) {
     setRunning(false);
+    showTally();
     const int found = int(scan_.hits().size());
     switch (outcome) {
     case BusScan::Outcome::Completed:

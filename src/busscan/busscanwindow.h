@@ -51,6 +51,7 @@ private:
     void onFound(const ScanHit& hit);
     void onFinished(BusScan::Outcome outcome);
     void setRunning(bool running);
+    void showTally();
     QList<qint32> tickedSpeeds() const;
 
     BusScan scan_;
@@ -60,6 +61,7 @@ private:
     QPushButton* cancel_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* state_ = nullptr;
+    QLabel* tally_ = nullptr;
     QTableWidget* table_ = nullptr;
 };
 

@@ -178,9 +178,15 @@ private:
                 status = Exit::NoAnswer;
                 break;
             case ReadResult::Damaged:
-                say(QStringLiteral("damaged reply (CRC error) from address %1 on %2")
-                        .arg(address)
-                        .arg(where()));
+                if (r.rejected.isEmpty())
+                    say(QStringLiteral("damaged reply (CRC error) from address %1 on %2")
+                            .arg(address)
+                            .arg(where()));
+                else
+                    say(QStringLiteral("no valid reply from address %1 on %2: frames that do "
+                                       "not answer the request came (%3)")
+                            .arg(address)
+                            .arg(where(), r.rejected.join(QStringLiteral(", "))));
                 status = Exit::Damaged;
                 break;
             case ReadResult::Exception: {
@@ -227,6 +233,12 @@ private:
                          [&](const ScanHit& hit) { out(FormatHit(options_.format, hit)); });
         QObject::connect(&scan, &BusScan::finished, [&](BusScan::Outcome outcome) {
             out(ScanFooter(options_.format, scan.hits()));
+            const ScanTally& t = scan.tally();
+            say(QStringLiteral("asked %1, answered %2, no answer %3, damaged %4")
+                    .arg(t.asked)
+                    .arg(t.answered)
+                    .arg(t.noAnswer)
+                    .arg(t.damaged));
             if (outcome == BusScan::Outcome::PortFailed) {
                 QCoreApplication::exit(portFailed());
             } else if (scan.hits().isEmpty()) {

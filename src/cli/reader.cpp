@@ -18,8 +18,23 @@ MeasurementReader::MeasurementReader(ModbusLink& link, QObject* parent)
     });
     connect(&link_, &ModbusLink::deviceException, this,
             [this](int code) { finish(ReadResult::Exception, code); });
-    // A damaged reply leaves the wait running: the time-out ends it, as a damaged read.
+    // A damaged reply leaves the wait running: the time-out ends it, as a damaged read. So
+    // does a frame that is not the answer (another device's): something came, but not the
+    // values asked for.
     connect(&link_, &ModbusLink::replyDamaged, this, [this] { damaged_ = true; });
+    connect(&link_, &ModbusLink::frameReceived, this,
+            [this](const QDateTime&, const QByteArray&, const ReplyVerdict& verdict) {
+                switch (verdict.kind) {
+                case ReplyVerdict::Taken:
+                case ReplyVerdict::BadCrc:
+                case ReplyVerdict::Surplus:
+                case ReplyVerdict::Incomplete:
+                    return;
+                default:
+                    if (pending_ && !rejected_.contains(verdict.text()))
+                        rejected_ << verdict.text();
+                }
+            });
     connect(&link_, &ModbusLink::replyTimedOut, this,
             [this] { finish(damaged_ ? ReadResult::Damaged : ReadResult::NoAnswer); });
     for (auto signal : {&ModbusLink::sendRefused, &ModbusLink::portFailed})
@@ -39,6 +54,7 @@ void MeasurementReader::read(int address) {
     r.Kind = MeasureKind;
     pending_ = true;
     damaged_ = false;
+    rejected_.clear();
     data_.clear();
     link_.SendInquiry(r);
 }
@@ -51,6 +67,7 @@ void MeasurementReader::finish(ReadResult::Status status, int exception) {
     result.exception = exception;
     result.at = QDateTime::currentDateTime();
     if (status == ReadResult::Ok) result.data = data_;
+    if (status == ReadResult::Damaged) result.rejected = rejected_;
     emit done(result);
 }
 

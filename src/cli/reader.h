@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
+#include <QStringList>
 
 namespace tarvik {
 class ModbusLink;
@@ -18,7 +19,10 @@ struct ReadResult {
     Status status = NoAnswer;
     QByteArray data;   // the 124 data bytes of a good reply
     int exception = 0; // the device's exception code
-    QDateTime at;      // when the reply came (or the wait ended)
+    // Damaged: why the intact frames that came were not the answer ("чужой адрес 2"), each
+    // once; empty when all that came was damaged by the line.
+    QStringList rejected;
+    QDateTime at; // when the reply came (or the wait ended)
 };
 
 class MeasurementReader : public QObject {
@@ -40,6 +44,7 @@ private:
     ModbusLink& link_;
     bool pending_ = false;
     bool damaged_ = false;
+    QStringList rejected_;
     QByteArray data_;
 };
 

@@ -23,7 +23,8 @@ on the line instead.
   -t, --timeout MS       wait MS milliseconds for a reply (default 3000; a scan: a short
                          wait fitting each speed)
       --scan             try every address at every speed given (default: all eight, 9600
-                         first) and list the devices that answer, with their program version
+                         first) and list the devices that answer, with their program version;
+                         the count of requests and answers goes to standard error at the end
   -h, --help             show this help and exit
   -V, --version          show the version and exit
 
@@ -39,7 +40,8 @@ Exit status:
   2  wrong option or value
   3  the port cannot be used (missing, busy, no permission, connection refused or lost)
   4  no answer in time (a scan: no device answered)
-  5  a damaged reply (CRC error)
+  5  a damaged reply (CRC error), or only frames that do not answer the request
+     (another address, another function, a wrong length): something answers, wrongly
   6  the transducer refused the request (Modbus exception; its text is printed)
 With --count or --interval the status is that of the last read that failed.
 

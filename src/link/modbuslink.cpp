@@ -1,12 +1,14 @@
 #include "modbuslink.h"
 
 #include "convert.h"
+#include "portmessage.h"
 
 #include <QMetaMethod>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <optional>
 
 namespace tarvik {
 
@@ -69,8 +71,7 @@ quint16 ModbusLink::counter(Counter c) const {
 void ModbusLink::reportPort() {
     if (portMessageOpen_) return;
     portMessageOpen_ = true;
-    messages_.plain(
-        QStringLiteral("Ошибка при чтении номера порта: COM %1").arg(port_.portNumber()));
+    messages_.plain(PortErrorMessage(port_));
     portMessageOpen_ = false;
 }
 
@@ -88,7 +89,8 @@ bool ModbusLink::addressFromEdit(quint8& address) {
     return true;
 }
 
-bool ModbusLink::send(const QByteArray& frame, quint16 expected, bool stamp) {
+bool ModbusLink::send(const QByteArray& frame, quint16 expected, bool stamp, ReplyExpectation reply,
+                      Statistics statistics) {
     txLength_ = std::min<qsizetype>(frame.size(), FrameSize);
     std::memcpy(txFrame_.data(), frame.constData(), size_t(txLength_));
     if (PortNotReady()) return false;
@@ -100,11 +102,15 @@ bool ModbusLink::send(const QByteArray& frame, quint16 expected, bool stamp) {
         reportPort();
         return false;
     }
+    // A wait still running (the senders do not look) ends here: its reply is not this one's.
+    if (reception_.active()) endReception();
     const QDateTime at = now_();
     if (isSignalConnected(QMetaMethod::fromSignal(&ModbusLink::frameSent)))
         emit frameSent(at, frame);
     expectedReplyLength_ = expected;
-    replyDamaged_ = false;
+    reception_.start(reply.request().isEmpty() ? ReplyExpectation::Modbus(frame) : reply);
+    ++waitNumber_;
+    statistics_ = statistics;
     timerWaitAnsw_.setEnabled(true);
     if (stamp) requestSentAt_ = at;
     awaitingReply_ = true;
@@ -159,27 +165,35 @@ void ModbusLink::SendInquiryRead20(InquiryRecord r) {
 }
 
 void ModbusLink::SendRawFrame(const QByteArray& frame, quint16 expectedReplyLength) {
-    send(frame, expectedReplyLength, false);
+    send(frame, expectedReplyLength, false,
+         ReplyExpectation::OwnLayout(frame, std::min<int>(expectedReplyLength, FrameSize)));
+}
+
+void ModbusLink::SendRawFrame(const QByteArray& frame, ReplyExpectation expected,
+                              Statistics statistics) {
+    const auto length = quint16(std::clamp<qsizetype>(expected.replyLength(), 0, FrameSize));
+    send(frame, length, false, std::move(expected), statistics);
 }
 
 // ---------------------------------------------------------------- reception
 
 bool ModbusLink::onlyPartOfReply() const {
-    if (infoChanMode_ || !awaitingReply_ || replyDamaged_) return false;
+    if (infoChanMode_ || !awaitingReply_ || reception_.buffered() > 0) return false;
+    const ReplyExpectation& expected = reception_.expectation();
     const qint64 waiting = port_.bytesAvailable();
-    if (waiting <= 0 || waiting >= expectedReplyLength_) return false;
-    // An exception reply is shorter than what was asked: the reception decides about it.
-    if (waiting > 4) {
-        const int function = port_.peek(2);
-        if (function < 0 || (function & 0x80)) return false;
-    }
-    return true;
+    if (waiting <= 0 || waiting >= expected.replyLength()) return false;
+    // Address, function and byte count: the beginning of the answer, not of another frame.
+    char head[3] = {};
+    const qsizetype seen = std::min<qint64>(waiting, 3);
+    for (qsizetype i = 0; i < seen; ++i)
+        head[i] = char(port_.peek(int(i + 1)));
+    return expected.beginsAnswer(QByteArrayView(head, seen));
 }
 
 void ModbusLink::onDataNoticed() {
-    // A paced line brings a reply in pieces, and all that a piece short of the awaited length
-    // does is set the reply's wait back to its default: done here, without a trip through the
-    // event loop. Everything else goes through the loop.
+    // A paced line brings a reply in pieces, and all that the beginning of the answer, short of
+    // its length, does is set the reply's wait back to its default: done here, without a trip
+    // through the event loop. Everything else goes through the loop.
     if (!dataEventQueued_ && onlyPartOfReply()) {
         timerWaitAnsw_.setInterval(defaultReplyTimeoutMs_);
         return;
@@ -204,42 +218,72 @@ void ModbusLink::ComPortTriggerAvail(int count) {
         emit infoChannelData(count);
         return;
     }
-    // Nothing asked, or the rest of a reply already judged damaged: nobody will read these
-    // bytes, and a talker on the line must not fill the memory.
-    if (!awaitingReply_ || replyDamaged_) {
+    // Nothing asked: nobody will read these bytes, and a talker on the line must not fill the
+    // memory.
+    if (!awaitingReply_) {
         port_.flushInput();
         return;
     }
-    count = int(std::min<qint64>(port_.bytesAvailable(), INT_MAX));
-    // An exception reply is 5 bytes whatever was asked: do not wait for the full length.
-    if (count > 4) {
-        const int function = port_.peek(2);
-        if (function >= 0 && (function & 0x80)) expectedReplyLength_ = 5;
+    // The bytes go to the reception as far as it holds them, and it says what they are, until
+    // the answer is in or nothing more waits in the port.
+    const quint32 wait = waitNumber_;
+    while (readPiece()) {
+        if (judgePieces(wait)) return;
     }
-    if (count < expectedReplyLength_) return;
+}
 
-    emit replyArrived();
-
-    // A burst larger than the receive buffer is cut to it and the rest discarded; such a
-    // reply cannot be a reply of ours, so it goes the way of a damaged one.
-    const bool burst = count > FrameSize;
-    const qint64 wanted = std::clamp(count, 0, int(FrameSize));
-    const qint64 got = port_.read(reinterpret_cast<char*>(rxFrame_.data()), wanted);
+bool ModbusLink::readPiece() {
+    if (!awaitingReply_) return false;
+    const qint64 wanted = std::min<qint64>(port_.bytesAvailable(), reception_.room());
+    if (wanted <= 0) return false;
+    QByteArray piece(qsizetype(wanted), Qt::Uninitialized);
+    const qint64 got = port_.read(piece.data(), wanted);
     if (got < 0) {
+        // The bytes cannot be had: they count as a damaged reply, and go.
+        const quint32 wait = waitNumber_;
         messages_.plain(QStringLiteral(" Ошибка приема информации !"));
-        rxLength_ = 0; // nothing read: never judge stale bytes as this reply
-    } else {
-        rxLength_ = got;
-    }
-    if (burst) port_.flushInput();
-    if (isSignalConnected(QMetaMethod::fromSignal(&ModbusLink::frameReceived)))
-        emit frameReceived(now_(), lastReply().toByteArray());
-
-    if (burst || rxLength_ < 4 || ModbusCrc16(rxFrame_.data(), rxLength_) != 0) {
+        if (wait != waitNumber_ || !awaitingReply_) return false;
+        emit replyArrived();
         crcError();
-        return;
+        port_.flushInput();
+        return false;
     }
+    reception_.append(QByteArrayView(piece).first(got));
+    return got > 0;
+}
 
+// True when the wait is over (the answer was taken) or another began meanwhile.
+bool ModbusLink::judgePieces(quint32 wait) {
+    while (std::optional<ReplyReception::Event> e = reception_.next()) {
+        switch (e->type) {
+        case ReplyReception::Event::DamageBegins:
+            emit replyArrived();
+            crcError();
+            break;
+        case ReplyReception::Event::PassedOver:
+            reportFrame(e->bytes, e->verdict);
+            break;
+        case ReplyReception::Event::Rejected:
+            emit replyArrived();
+            reportFrame(e->bytes, e->verdict);
+            crcError();
+            break;
+        case ReplyReception::Event::Answer:
+            emit replyArrived();
+            reportFrame(e->bytes, e->verdict);
+            takeAnswer(e->bytes);
+            return true;
+        }
+        // A page may have sent another request on one of these events.
+        if (wait != waitNumber_ || !awaitingReply_) return true;
+    }
+    return false;
+}
+
+void ModbusLink::takeAnswer(const QByteArray& frame) {
+    rxLength_ = std::min<qsizetype>(frame.size(), FrameSize);
+    std::memcpy(rxFrame_.data(), frame.constData(), size_t(rxLength_));
+    endReception(); // what came behind it
     awaitingReply_ = false;
     timerWaitAnsw_.setEnabled(false);
     emit replyValid();
@@ -250,22 +294,38 @@ void ModbusLink::ComPortTriggerAvail(int count) {
         dispatch();
 }
 
+void ModbusLink::reportFrame(const QByteArray& bytes, const ReplyVerdict& verdict) {
+    if (isSignalConnected(QMetaMethod::fromSignal(&ModbusLink::frameReceived)))
+        emit frameReceived(now_(), bytes, verdict);
+}
+
+void ModbusLink::endReception() {
+    for (const ReplyReception::Event& e : reception_.finish())
+        reportFrame(e.bytes, e.verdict);
+}
+
 void ModbusLink::crcError() {
-    replyDamaged_ = true;
     emit replyDamaged();
-    count(crcErrorCount_, Counter::CrcErrors);
+    if (statistics_ == Statistics::Counted) count(crcErrorCount_, Counter::CrcErrors);
     ShowStatusMessage(StatusCrcError);
-    FlushPortBuffers();
-    // Still waiting: the time-out ends the wait unless a later reply completes it.
+    // Still waiting: the answer may come yet, otherwise the time-out ends the wait.
 }
 
 void ModbusLink::TimerWaitAnswTimer() {
     timerWaitAnsw_.setEnabled(false);
+    // What is still in the port came for this wait (the beginning of a reply that did not end
+    // is left there until it does): the traffic monitor shows it with the rest.
+    if (reception_.active()) {
+        QByteArray rest(qsizetype(std::min<qint64>(port_.bytesAvailable(), reception_.room())),
+                        Qt::Uninitialized);
+        const qint64 got = rest.isEmpty() ? 0 : port_.read(rest.data(), rest.size());
+        if (got > 0) reception_.append(QByteArrayView(rest).first(got));
+    }
+    endReception();
     ShowStatusMessage(StatusNoAnswer);
-    count(noAnswerCount_, Counter::NoAnswer);
+    if (statistics_ == Statistics::Counted) count(noAnswerCount_, Counter::NoAnswer);
     FlushPortBuffers();
     awaitingReply_ = false;
-    replyDamaged_ = false;
     timerWaitAnsw_.setInterval(defaultReplyTimeoutMs_);
     emit replyTimedOut();
 }
@@ -284,9 +344,11 @@ void ModbusLink::ShowResponseTime() {
     const qint64 elapsed = std::max<qint64>(0, requestSentAt_.msecsTo(now_()));
     const int seconds = int(elapsed / 1000 % 60);
     const int ms = int(elapsed % 1000);
-    // Only the millisecond part takes part in the maximum.
-    const bool newMaximum = ms > maxResponseMs_;
-    if (newMaximum) maxResponseMs_ = quint16(ms);
+    // The whole time takes part in the maximum: a reply of 1 s 20 ms is slower than one of
+    // 500 ms. Beyond what 16 bits hold (65 s) it stays at the top.
+    const auto whole = quint16(std::min<qint64>(elapsed, 0xFFFF));
+    const bool newMaximum = whole > maxResponseMs_;
+    if (newMaximum) maxResponseMs_ = whole;
     emit responseTime(seconds, ms, newMaximum);
 }
 

@@ -14,6 +14,7 @@
 #include "devicetarget.h"
 #include "inquiry.h"
 #include "messages.h"
+#include "replyreception.h"
 #include "serialport.h"
 #include "timer.h"
 
@@ -25,7 +26,7 @@
 
 namespace tarvik {
 
-// A reply that passed the CRC check, as the handlers see it: the bytes actually received.
+// A reply that answers its request, as the handlers see it: the bytes actually received.
 struct Reply {
     QByteArrayView frame; // address, function, ..., CRC
 
@@ -43,6 +44,9 @@ public:
 
     // The link counters shown on the measurement page.
     enum class Counter { Requests, NoAnswer, CrcErrors };
+    // Whether a request's missing and damaged replies go into those counters, or are the
+    // business of the one who sent it (the bus scan counts its own).
+    enum class Statistics { Counted, Apart };
 
     // The link listens to the port's data events itself, and handles them queued: a handler that
     // opens a message box runs a nested event loop, and the port's events must run in it (the
@@ -66,8 +70,13 @@ public:
     void SendInquiryWrite16(InquiryRecord r);
     void SendInquiryRead20(InquiryRecord r);
     // Writes a frame of a device with a layout of its own (the external indicator) as the senders
-    // do, after SetInquiryKind: guard, write, expected length, time-out, AwaitingReply.
+    // do, after SetInquiryKind: guard, write, expected length, time-out, AwaitingReply. Its
+    // answer is a frame of exactly `expectedReplyLength` bytes ending in the CRC.
     void SendRawFrame(const QByteArray& frame, quint16 expectedReplyLength);
+    // The same for a frame the caller builds itself (the bus scan's reads, each to an address
+    // of its own), answered as `expected` describes.
+    void SendRawFrame(const QByteArray& frame, ReplyExpectation expected,
+                      Statistics statistics = Statistics::Counted);
 
     void SetInquiryKind(quint8 kind) { inquiryKind_ = kind; }
     // The guard before every write: makes sure the port is open. True (and the port message
@@ -117,6 +126,7 @@ public:
     // ---- What the pages may ask.
     bool awaitingReply() const { return awaitingReply_; }
     quint8 inquiryKind() const { return inquiryKind_; }
+    // The reply length the sender gave; the reception itself goes by what the request asks.
     quint16 expectedReplyLength() const { return expectedReplyLength_; }
     quint16 counter(Counter c) const;
     quint16 requestCount() const { return requestCount_; }
@@ -143,11 +153,13 @@ signals:
     // The guard found the port unusable and nothing was sent. Emitted before the port message,
     // so that a polling timer is stopped before the box lets it tick again.
     void sendRefused();
-    // A complete reply is in and about to be read (it may still fail its check).
+    // Bytes are in that end the wait or count as a damaged reply: before either.
     void replyArrived();
-    // The reply failed its check (already counted); the wait goes on until the time-out.
+    // What arrived is not the answer: a damaged frame, noise, a frame of another device or one
+    // that does not answer the request. Already counted; the wait goes on until the answer
+    // comes or the time-out.
     void replyDamaged();
-    // The reply passed its check; no request is awaited any more. Before it is dispatched.
+    // The answer is in; no request is awaited any more. Before it is dispatched.
     void replyValid();
     // The device refused the request with an exception reply; before its text is shown.
     void deviceException(int code);
@@ -160,8 +172,8 @@ signals:
     void counterChanged(ModbusLink::Counter counter, quint16 value);
     // "Сброс": the counters are zero and their texts empty.
     void statisticsCleared();
-    // The time from the stamped request to its reply; newMaximum when its millisecond part
-    // raised maxResponseMs().
+    // The time from the stamped request to its reply (its seconds and milliseconds);
+    // newMaximum when the whole time raised maxResponseMs().
     void responseTime(int seconds, int milliseconds, bool newMaximum);
     // Text of the status line (status-bar panel 1); empty clears it.
     void statusText(const QString& text);
@@ -176,16 +188,25 @@ signals:
     // The information channel is active and bytes arrived (count waiting).
     void infoChannelData(int count);
 
-    // Every frame written and read, for a traffic monitor.
+    // Every frame written and read, for a traffic monitor. A frame read comes with the verdict
+    // on it: taken, or why not (noise, a damaged frame or another device's are frames too).
     void frameSent(const QDateTime& at, const QByteArray& frame);
-    void frameReceived(const QDateTime& at, const QByteArray& frame);
+    void frameReceived(const QDateTime& at, const QByteArray& frame,
+                       const tarvik::ReplyVerdict& verdict);
 
 private:
     void onDataNoticed();
     bool onlyPartOfReply() const;
     void onDataAvailable();
     bool addressFromEdit(quint8& address);
-    bool send(const QByteArray& frame, quint16 expected, bool stamp);
+    bool send(const QByteArray& frame, quint16 expected, bool stamp, ReplyExpectation reply = {},
+              Statistics statistics = Statistics::Counted);
+    // The steps of the reception.
+    bool readPiece();
+    bool judgePieces(quint32 wait);
+    void takeAnswer(const QByteArray& frame);
+    void reportFrame(const QByteArray& bytes, const ReplyVerdict& verdict);
+    void endReception();
     void dispatch();
     void handleException();
     void crcError();
@@ -208,8 +229,11 @@ private:
     qsizetype txLength_ = 0;
     qsizetype rxLength_ = 0;
     bool awaitingReply_ = false;
-    // The reply awaited has failed its check: what else arrives for it is not judged again.
-    bool replyDamaged_ = false;
+    ReplyReception reception_;
+    // Counts the waits: a step of the reception whose wait was replaced meanwhile (a page sent
+    // another request on one of its events) stops there.
+    quint32 waitNumber_ = 0;
+    Statistics statistics_ = Statistics::Counted;
     bool infoChanMode_ = false;
     bool portMessageOpen_ = false;
     bool dataEventQueued_ = false;

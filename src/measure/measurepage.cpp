@@ -211,7 +211,9 @@ void MeasurePage::connectLink() {
         // At every reply: built directly, not through a format string.
         staticTextTimeMeasure_->setText(QString::number(s) + QLatin1String("c ") +
                                         QString::number(ms) + QLatin1String("mc"));
-        if (newMaximum) staticTextMax_->setText(QString::number(ms) + QLatin1String("mc"));
+        // The maximum is the whole time, not its millisecond part.
+        if (newMaximum)
+            staticTextMax_->setText(QString::number(link_.maxResponseMs()) + QLatin1String("mc"));
     });
 }
 

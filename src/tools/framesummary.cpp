@@ -168,6 +168,22 @@ FrameSummary SummariseFrame(FrameDirection direction, quint8 kind, QByteArrayVie
     return {RequestText(b), b.at(0), false};
 }
 
+FrameSummary SummariseNotTaken(quint8 kind, QByteArrayView frame, const ReplyVerdict& verdict) {
+    const QString why = QStringLiteral("Не принят: ") + verdict.text();
+    switch (verdict.kind) {
+    case ReplyVerdict::BadCrc:
+    case ReplyVerdict::Surplus:
+    case ReplyVerdict::Incomplete:
+        // No frame to tell anything of: only how much there was.
+        return {why + QStringLiteral(", ") + ByteCount(frame.size()), -1, true};
+    default:
+        break;
+    }
+    // An intact frame: what it says, and from whom when it is a Modbus one.
+    const FrameSummary said = SummariseFrame(FrameDirection::Received, kind, frame);
+    return {why + QStringLiteral(" — ") + said.text, said.address, true};
+}
+
 FrameSummary SummariseTimeout(quint8 kind, QByteArrayView request) {
     const int address = IsIndicator(kind) || request.isEmpty() ? -1 : quint8(request[0]);
     return {QStringLiteral("Нет ответа от устройства"), address, true};

@@ -3,6 +3,8 @@
 // and the information channel's packets by name. Qt Core only.
 #pragma once
 
+#include "replycheck.h"
+
 #include <QByteArrayView>
 #include <QString>
 
@@ -19,6 +21,10 @@ struct FrameSummary {
 // A frame written or read while a request of `kind` was the current one (the indicator's own
 // frames are told by their kinds, 12 and 13).
 FrameSummary SummariseFrame(FrameDirection direction, quint8 kind, QByteArrayView frame);
+
+// Bytes read while a request of `kind` was awaited that the link did not take as its answer,
+// and why: "Не принят: чужой адрес 2 — Ответ (03): 124 байта данных".
+FrameSummary SummariseNotTaken(quint8 kind, QByteArrayView frame, const ReplyVerdict& verdict);
 
 // The row of a request of `kind` that got no reply.
 FrameSummary SummariseTimeout(quint8 kind, QByteArrayView request);

@@ -12,7 +12,8 @@ FrameSummary Summarise(const TrafficRow& r) {
     case TrafficRow::Sent:
         return SummariseFrame(FrameDirection::Sent, r.kind, r.bytes);
     case TrafficRow::Received:
-        return SummariseFrame(FrameDirection::Received, r.kind, r.bytes);
+        return r.verdict.taken() ? SummariseFrame(FrameDirection::Received, r.kind, r.bytes)
+                                 : SummariseNotTaken(r.kind, r.bytes, r.verdict);
     case TrafficRow::TimedOut:
         return SummariseTimeout(r.kind, r.bytes);
     case TrafficRow::InfoChannel:

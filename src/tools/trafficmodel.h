@@ -27,6 +27,7 @@ struct TrafficRow {
     int packets = 0;      // InfoChannel: packets in the run,
     int damaged = 0;      // and how many of them failed their CRC
     QByteArray bytes;     // the frame; for a time-out the request; for a run the last good packet
+    ReplyVerdict verdict; // Received: taken as the answer, or why not
     FrameSummary summary; // made when the row enters the table
 };
 

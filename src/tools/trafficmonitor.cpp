@@ -176,12 +176,14 @@ void TrafficMonitor::frameSent(const QDateTime& at, const QByteArray& frame) {
     model_->add(std::move(row));
 }
 
-void TrafficMonitor::frameReceived(const QDateTime& at, const QByteArray& frame) {
+void TrafficMonitor::frameReceived(const QDateTime& at, const QByteArray& frame,
+                                   const ReplyVerdict& verdict) {
     TrafficRow row;
     row.atMs = at.toMSecsSinceEpoch();
     row.type = TrafficRow::Received;
     row.kind = link_.inquiryKind();
     row.bytes = frame;
+    row.verdict = verdict;
     if (lastSentMs_ >= 0) row.elapsedMs = qint32(std::max<qint64>(0, row.atMs - lastSentMs_));
     model_->add(std::move(row));
 }

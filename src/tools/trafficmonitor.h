@@ -46,7 +46,7 @@ protected:
 private:
     void listen(bool on);
     void frameSent(const QDateTime& at, const QByteArray& frame);
-    void frameReceived(const QDateTime& at, const QByteArray& frame);
+    void frameReceived(const QDateTime& at, const QByteArray& frame, const ReplyVerdict& verdict);
     void timedOut();
     void updateCount();
 

@@ -357,8 +357,12 @@ private slots:
     void portFailsOnInformationChannel_data() {
         QTest::addColumn<bool>("unusable");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("failing at the flush") << true << false;
-        QTest::newRow("port number refused") << false << true;
+        QTest::addColumn<QString>("message");
+        QTest::newRow("failing at the flush")
+            << true << false
+            << "Ошибка при чтении номера порта: COM 1 (/dev/fake1) — устройство не найдено";
+        QTest::newRow("port number refused")
+            << false << true << "Ошибка при чтении номера порта: COM 1 (/dev/fake1)";
     }
 
     void portFailsOnInformationChannel() {
@@ -370,7 +374,8 @@ private slots:
         f->choosePage(3);
         QCOMPARE(f->form->PageControl1->currentIndex(), 0);
         QVERIFY(!f->form->link().infoChanMode());
-        QCOMPARE(f->messages.texts(), QStringList{"Ошибка при чтении номера порта: COM 1"});
+        QTEST(f->messages.texts().value(0), "message");
+        QCOMPARE(f->messages.texts().size(), 1);
 
         // The first page works as usual once the port is back.
         f->port.unusable = false;
@@ -382,7 +387,8 @@ private slots:
 
     // The left panel of the status bar says what keeps the port from working when a send is
     // refused or the flush on the way into the information channel fails, and goes back to the
-    // device alone when a request goes out again. The message box stays the program's own.
+    // device alone when a request goes out again. The message box keeps the program's own
+    // words and adds the device and the same cause.
     void portStatus_data() {
         QTest::addColumn<int>("problem");
         QTest::addColumn<bool>("listening");
@@ -418,7 +424,11 @@ private slots:
             f->form->measurePage()->BitBtnStartClick();
         QTEST(f->form->StatusBarPanel0->text(), "text");
         QTEST(f->form->ComboBoxPort1->toolTip(), "text");
-        QCOMPARE(f->messages.texts(), QStringList{"Ошибка при чтении номера порта: COM 1"});
+        QString message = f->form->StatusBarPanel0->text();
+        message.replace(QStringLiteral("Comm1: /dev/fake1"), QStringLiteral("COM 1 (/dev/fake1)"));
+        message.replace(QStringLiteral("Comm1:"), QStringLiteral("COM 1 —"));
+        QCOMPARE(f->messages.texts(),
+                 QStringList{QStringLiteral("Ошибка при чтении номера порта: ") + message});
 
         f->port.unusable = false;
         f->form->measurePage()->BitBtnStartClick();

@@ -134,6 +134,10 @@ private slots:
             << QStringList{"--drop-every", "1"} << "" << 4 << "no answer from address 1 on ";
         QTest::newRow("damaged") << QStringList{"--corrupt-every", "1"} << "" << 5
                                  << "damaged reply (CRC error) from address 1";
+        // Another device answers in its place: something answers, but not the values asked for.
+        QTest::newRow("another address answers")
+            << QStringList{"--wrong-address-every", "1"} << "" << 5
+            << "frames that do not answer the request came (чужой адрес 2)";
         QTest::newRow("device exception")
             << QStringList{"--busy-every", "1"} << "" << 6
             << "refused the request: exception 6 (Подчиненный занят обработкой команды)";
@@ -194,6 +198,11 @@ private slots:
                                     "--timeout", timeout, "--format", "json"});
         QCOMPARE(r.status, status);
         QTEST(r.out, "out");
+        // What the scan's requests came to.
+        QVERIFY2(r.err.contains(QStringLiteral("asked 247, answered %1, no answer %2, damaged 0")
+                                    .arg(status == 0 ? 1 : 0)
+                                    .arg(status == 0 ? 246 : 247)),
+                 qPrintable(r.err));
         QVERIFY2(
             r.err.contains(QStringLiteral("scanning addresses 1 to 247 at %1 baud").arg(speed)),
             qPrintable(r.err));

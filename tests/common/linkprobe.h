@@ -29,10 +29,12 @@ struct LinkProbe {
         QObject::connect(&link, &ModbusLink::counterChanged,
                          [this](ModbusLink::Counter c, quint16 v) { counters[c] = v; });
         QObject::connect(&link, &ModbusLink::statisticsCleared, [this] { counters.clear(); });
-        QObject::connect(&link, &ModbusLink::responseTime, [this](int s, int ms, bool newMax) {
-            responseTime = QString::asprintf("%dc %dmc", s, ms);
-            if (newMax) maxResponse = QString::asprintf("%dmc", ms);
-        });
+        QObject::connect(&link, &ModbusLink::responseTime,
+                         [this, &link](int s, int ms, bool newMax) {
+                             responseTime = QString::asprintf("%dc %dmc", s, ms);
+                             if (newMax)
+                                 maxResponse = QString::asprintf("%dmc", link.maxResponseMs());
+                         });
         QObject::connect(&link, &ModbusLink::statusText, [this, note](const QString& t) {
             status = t;
             note("status=" + t);

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -65,6 +66,37 @@ private slots:
         QCOMPARE(w.link().noAnswerCount(), quint16(0));
         QVERIFY2(qAbs(w.text("EditUa").toDouble() - 57.7) < 5, qPrintable(w.text("EditUa")));
         QCOMPARE(w.messages.texts(), QStringList());
+    }
+
+    // The scan's requests and the addresses that do not answer are the scan's own statistics:
+    // the measurement page's counters stay as they were.
+    void scanKeepsToItsOwnStatistics() {
+        LiveWindow w;
+        QVERIFY2(w.start({"--address", "3"}), qPrintable(w.sim.error()));
+        w.find<QLineEdit>("Edit1")->setText(QStringLiteral("3"));
+        auto* start = w.find<QPushButton>("BitBtnStart");
+        start->click();
+        QVERIFY(w.waitFor([&] { return !w.text("EditUa").isEmpty(); }, 5000));
+        const auto counters = [&] {
+            QStringList texts;
+            for (const char* name :
+                 {"StaticTextAllEnquiry", "StaticTextNoAnsw", "StaticTextErrCRC"})
+                texts << w.find<QLabel>(name)->text();
+            return texts;
+        };
+        const QStringList before = counters();
+        QCOMPARE(before, (QStringList{"1", "", ""}));
+
+        BusScanWindow* scan = OpenScan(w, {"9600"}, 300);
+        scan->scan().setAddresses(1, 12);
+        scan->findChild<QPushButton*>("ButtonScanStart")->click();
+        QVERIFY(w.waitFor([&] { return !scan->scan().running(); }, 30000));
+        QCOMPARE(scan->findChild<QTableWidget*>("TableScanFound")->rowCount(), 1);
+        QCOMPARE(scan->findChild<QLabel*>("LabelScanTally")->text(),
+                 QStringLiteral("Запросов: 12, ответов: 1, нет ответа: 11, искажённых: 0"));
+        QCOMPARE(counters(), before);
+        QCOMPARE(w.link().noAnswerCount(), quint16(0));
+        QCOMPARE(w.link().crcErrorCount(), quint16(0));
     }
 
     void cancelGivesTheLineBackAtOnce() {

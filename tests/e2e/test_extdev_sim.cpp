@@ -237,7 +237,13 @@ private slots:
         QVERIFY2(w.open({"--indicator"}), qPrintable(w.sim.error()));
         w.sim.stop();
         w.read()->click();
-        QCOMPARE(w.messages.texts(), QStringList{"Ошибка при чтении номера порта: COM 1"});
+        // The terminal went with the simulator: the message names it, and what became of it.
+        QCOMPARE(w.messages.texts().size(), 1);
+        const QString message = w.messages.texts().first();
+        QVERIFY2(message.startsWith(QStringLiteral("Ошибка при чтении номера порта: COM 1 (%1) — "
+                                                   "устройство ")
+                                        .arg(w.modbusLink)),
+                 qPrintable(message));
         QVERIFY(w.read()->isEnabled());
         QVERIFY(w.save()->isEnabled());
         QVERIFY(!w.link().awaitingReply());

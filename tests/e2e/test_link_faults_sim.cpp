@@ -1,7 +1,8 @@
 // The link core on the real serial port against tarvik-sim, where the fake port cannot show
 // the fault: a request sent from inside a reply handler, replies that arrive while a message box
 // is open, and a soak of polls with dropped, damaged, split and noisy replies whose counters must
-// equal the faults injected.
+// equal the faults injected (noise in front of an intact reply is passed over, and the reply
+// taken).
 //
 // The soak's length and line speed can be raised for a long run:
 //   TARVIK_SOAK_POLLS=10000 TARVIK_SOAK_BAUD=9600 build/tests/e2e/test_link_faults_sim soak
@@ -169,9 +170,14 @@ private slots:
         int expectedNoAnswer = 0, expectedCrc = 0;
         for (int n = 1; n <= polls; ++n) {
             const bool dropped = n % dropEvery == 0;
-            const bool damaged = !dropped && (n % corruptEvery == 0 || n % garbageEvery == 0);
-            expectedNoAnswer += dropped || damaged;
-            expectedCrc += damaged;
+            const bool corrupted = !dropped && n % corruptEvery == 0;
+            const bool garbage = !dropped && n % garbageEvery == 0;
+            // Garbage in front of an intact reply is passed over and the reply behind it
+            // completes the request; the garbage counts once as a damaged reply. In front of a
+            // corrupted reply the two are one damaged stretch, counted once, and the request
+            // times out.
+            expectedNoAnswer += dropped || corrupted;
+            expectedCrc += corrupted || garbage;
             live.link.SendInquiry(MeasurementRequest());
             QVERIFY2(live.settle(10000), qPrintable(QStringLiteral("poll %1").arg(n)));
         }

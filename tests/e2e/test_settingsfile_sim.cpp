@@ -29,7 +29,12 @@ const QByteArray CpSpeed("\xD1\xEA\xEE\xF0\xEE\xF1\xF2\xFC");              // С
 const QByteArray CpSkins("\xD1\xEA\xE8\xED\xFB");                          // Скины
 const QByteArray CpPorts("\xCF\xEE\xF0\xF2\xFB");                          // Порты
 
-const QString PortMessage = QStringLiteral("Ошибка при чтении номера порта: COM 1");
+// The port message: the program's own words, then the device and the cause.
+QString PortMessage(int number, const QString& device, const QString& cause) {
+    return QStringLiteral("Ошибка при чтении номера порта: COM %1 (%2) — %3")
+        .arg(number)
+        .arg(device, cause);
+}
 
 template <typename F> bool waitFor(F done, int timeoutMs) {
     QElapsedTimer t;
@@ -117,8 +122,8 @@ private slots:
         QCOMPARE(w.messages.texts(), QStringList());
     }
 
-    // What keeps the real port from working, in the left panel of the status bar; the message
-    // box stays the same.
+    // What keeps the real port from working, in the left panel of the status bar and in the
+    // message box, which names the device too.
     void portStatusOnTheRealPort() {
         QTemporaryDir links;
         const QString link = links.filePath(QStringLiteral("modbus"));
@@ -138,17 +143,20 @@ private slots:
             QVERIFY(otherProgram.open(QIODevice::ReadWrite));
             QVERIFY(w.readOnce());
             QCOMPARE(w.panel(), comm1 + QStringLiteral(" — занят другой программой"));
-            QCOMPARE(w.messages.texts(), QStringList{PortMessage});
+            QCOMPARE(w.messages.texts(),
+                     QStringList{PortMessage(1, link, QStringLiteral("занят другой программой"))});
         }
         // Free again: the read goes through and the panel names the device alone.
         QVERIFY(w.readOnce());
         QCOMPARE(w.form->link().noAnswerCount(), quint16(0));
         QCOMPARE(w.panel(), comm1);
-        QCOMPARE(w.messages.texts(), QStringList{PortMessage});
+        QCOMPARE(w.messages.texts().size(), 1);
 
         w.form->ComboBoxPort1->setCurrentIndex(1); // Comm2
         QVERIFY(w.readOnce());
         QCOMPARE(w.panel(), QStringLiteral("Comm2: %1 — устройство не найдено").arg(missing));
+        QCOMPARE(w.messages.texts().value(1),
+                 PortMessage(2, missing, QStringLiteral("устройство не найдено")));
 
         // The line goes away while the port is open.
         w.form->ComboBoxPort1->setCurrentIndex(0);
@@ -159,6 +167,8 @@ private slots:
         QVERIFY(w.readOnce());
         QCOMPARE(w.panel(), comm1 + QStringLiteral(" — устройство отключено"));
         QCOMPARE(w.messages.texts().size(), 3);
+        QCOMPARE(w.messages.texts().value(2),
+                 PortMessage(1, link, QStringLiteral("устройство отключено")));
     }
 };
 

@@ -1,8 +1,8 @@
 // The window on a serial server reached over TCP (tarvik-sim --tcp): the measurement page
 // polls through it; the server going away mid-poll is said once and stops the polling; when
 // it is back, the next read works.
-#include "measurepage.h"
 #include "livewindow.h"
+#include "measurepage.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -37,10 +37,10 @@ private slots:
         w.sim.stop();
         QVERIFY(w.waitFor([&] { return w.form->measurePage()->waitingForPort(); }, 8000));
         QTest::qWait(500); // ticks that would have opened the box again
-        QCOMPARE(w.messages.entries.size(), 1);
-        QVERIFY2(w.messages.texts().first().startsWith(
-                     QStringLiteral("Ошибка при чтении номера порта: COM 1")),
-                 qPrintable(w.messages.texts().first()));
+        QCOMPARE(w.messages.texts(),
+                 QStringList{QStringLiteral("Ошибка при чтении номера порта: COM 1 (%1) — "
+                                            "соединение разорвано")
+                                 .arg(server)});
         QCOMPARE(start->text(), QStringLiteral("     Стoп"));
         QCOMPARE(w.form->StatusBarPanel0->text(),
                  QStringLiteral("Comm1: %1 — соединение разорвано").arg(server));
@@ -67,7 +67,9 @@ private slots:
         w.sim.stop();
         w.find<QPushButton>("BitBtnStart")->click();
         QCOMPARE(w.messages.texts(),
-                 QStringList{QStringLiteral("Ошибка при чтении номера порта: COM 1")});
+                 QStringList{QStringLiteral("Ошибка при чтении номера порта: COM 1 (%1) — "
+                                            "соединение отклонено")
+                                 .arg(server)});
         QCOMPARE(w.form->StatusBarPanel0->text(),
                  QStringLiteral("Comm1: %1 — соединение отклонено").arg(server));
         QVERIFY(w.find<QPushButton>("BitBtnStart")->isEnabled());

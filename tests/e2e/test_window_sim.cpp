@@ -147,6 +147,36 @@ private slots:
                  QString::number(w.link().noAnswerCount()));
     }
 
+    // "max =" is the longest response time, whole: a reply of more than a second is not the
+    // milliseconds beyond the second, and a fast reply after it keeps it.
+    void maxResponseTimeIsTheWholeTime() {
+        LiveWindow w;
+        QVERIFY2(w.start({"--delay", "1100"}), qPrintable(w.sim.error()));
+        auto* start = w.find<QPushButton>("BitBtnStart");
+        auto* max = w.find<QLabel>("StaticTextMax");
+        auto* last = w.find<QLabel>("StaticTextTimeMeasure");
+        start->click();
+        QVERIFY(w.waitFor([&] { return !w.text("EditUa").isEmpty(); }, 5000));
+        QVERIFY2(last->text().startsWith(QStringLiteral("1c ")), qPrintable(last->text()));
+        const QString slow = max->text();
+
+        // The same line, now with a device that answers at once.
+        w.sim.stop();
+        QVERIFY(w.waitFor([&] { return w.port->problem() == SerialPort::Problem::Lost; }, 3000));
+        SimProcess fast;
+        QVERIFY2(fast.start(TARVIK_SIM_PATH, {"--link", w.modbusLink}), qPrintable(fast.error()));
+        w.find<QLineEdit>("EditUa")->clear();
+        start->click();
+        QVERIFY(w.waitFor([&] { return !w.text("EditUa").isEmpty(); }, 5000));
+        QVERIFY2(last->text().startsWith(QStringLiteral("0c ")), qPrintable(last->text()));
+
+        QVERIFY2(slow.endsWith(QStringLiteral("mc")) && slow.chopped(2).toInt() >= 1100,
+                 qPrintable(slow));
+        QCOMPARE(max->text(), slow);
+        QCOMPARE(w.messages.texts(), QStringList());
+        w.form.reset(); // before the second simulator goes
+    }
+
     // The adapter goes away while polling at 100 ms: one message, not a box at every tick, the
     // values emptied; the polling waits for the port and says so. Once the adapter is back the
     // polling goes on by itself, and says that too.
@@ -162,10 +192,11 @@ private slots:
         w.sim.stop();
         QVERIFY(w.waitFor([&] { return page->waitingForPort(); }, 6000));
         QTest::qWait(1500); // ticks that would have reopened the box
-        QCOMPARE(w.messages.entries.size(), 1);
-        QVERIFY2(w.messages.texts().first().startsWith(
-                     QStringLiteral("Ошибка при чтении номера порта: COM 1")),
-                 qPrintable(w.messages.texts().first()));
+        // The message names the device the port number stands for, and what became of it.
+        QCOMPARE(w.messages.texts(),
+                 QStringList{QStringLiteral("Ошибка при чтении номера порта: COM 1 (%1) — "
+                                            "устройство отключено")
+                                 .arg(w.modbusLink)});
         QVERIFY(page->AutoPolling);
         QCOMPARE(start->text(), QStringLiteral("     Стoп"));
         QVERIFY(w.text("EditUa").isEmpty());

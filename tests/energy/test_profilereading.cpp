@@ -262,7 +262,9 @@ private slots:
             QTest::addRow("%s, damaged reply", name) << p << 1 << none;
             QTest::addRow("%s, exception", name) << p << 2 << refused;
             QTest::addRow("%s, port gone", name)
-                << p << 3 << QStringList{"Ошибка при чтении номера порта: COM 1"};
+                << p << 3
+                << QStringList{"Ошибка при чтении номера порта: COM 1 (/dev/fake1) — устройство не "
+                               "найдено"};
         }
     }
     void failureEndsTheReading() {

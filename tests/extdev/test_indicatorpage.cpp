@@ -404,7 +404,9 @@ private slots:
         b.enterPage();
         b.port.unusable = true;
         b.read()->click();
-        QCOMPARE(b.messages.texts(), QStringList{"Ошибка при чтении номера порта: COM 1"});
+        QCOMPARE(b.messages.texts(),
+                 QStringList{
+                     "Ошибка при чтении номера порта: COM 1 (/dev/fake1) — устройство не найдено"});
         QVERIFY(b.read()->isEnabled());
         QVERIFY(b.save()->isEnabled());
         b.save()->click();

@@ -4,9 +4,12 @@
 #include <QCoreApplication>
 
 QObject* MakeFramesTest();
+QObject* MakeReplyCheckTest();
 QObject* MakeReceptionTest();
+QObject* MakeResyncTest();
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    return tarvik::RunTests({MakeFramesTest, MakeReceptionTest}, argc, argv);
+    return tarvik::RunTests({MakeFramesTest, MakeReplyCheckTest, MakeReceptionTest, MakeResyncTest},
+                            argc, argv);
 }

@@ -13,7 +13,8 @@ namespace {
 const QString Done = QStringLiteral("  Операция завершена успешно");
 const QString CrcError = QStringLiteral("  Ошибка контрольной суммы !");
 const QString NoAnswer = QStringLiteral("  Нет ответа от устройства !");
-const QString PortMessage = QStringLiteral("Ошибка при чтении номера порта: COM 1");
+const QString PortMessage =
+    QStringLiteral("Ошибка при чтении номера порта: COM 1 (/dev/fake1) — устройство не найдено");
 
 // Message boxes that also go into the probe's log, so the order of events and boxes shows.
 struct LoggedMessages : RecordingMessages {
@@ -138,15 +139,16 @@ private slots:
         QCOMPARE(b.port.bytesAvailable(), 0); // flushed in every case
     }
 
-    void functionByte0x80IsANormalReply() {
+    // A function byte of 0x80 is neither a read's answer nor its refusal (that is 0x83).
+    void functionByte0x80IsNoAnswerToARead() {
         Bench b;
         b.readMeasurements();
-        // 0x80 shortens the wait like an exception, but the read frame is a normal reply.
         b.port.feed(WithCrc(Hex("01 80 02")));
-        QCOMPARE(b.handled.size(), 1);
+        QVERIFY(b.handled.isEmpty());
         QVERIFY(b.messages.entries.isEmpty());
-        QCOMPARE(b.probe.status, Done);
-        QCOMPARE(b.probe.count("handled 0"), 1);
+        QCOMPARE(b.probe.status, CrcError);
+        QCOMPARE(b.link.crcErrorCount(), quint16(1));
+        QVERIFY(b.link.awaitingReply());
     }
 
     void kindsWithoutHandlerRunTheCommonTailOnly_data() {
@@ -190,34 +192,6 @@ private slots:
         QCOMPARE(b.link.noAnswerCount(), quint16(1));
         QCOMPARE(b.link.crcErrorCount(), quint16(1));
         QCOMPARE(b.probe.count("timed out"), 1);
-    }
-
-    // Noise on the line ahead of a reply, the reply coming in small pieces: whatever the noise
-    // makes of the first bytes, the damaged reply counts once, and the next one is read right.
-    void oneDamagedReplyIsOneCrcError_data() {
-        QTest::addColumn<QByteArray>("noise");
-        QTest::addColumn<int>("piece");
-        QTest::newRow("high bit in the second byte, 9 at a time") << Hex("DE AD BE EF") << 9;
-        QTest::newRow("high bit in the second byte, all at once") << Hex("DE AD BE EF") << 200;
-        QTest::newRow("no high bit, 9 at a time") << Hex("11 22 33 44") << 9;
-        QTest::newRow("one byte") << Hex("00") << 9;
-    }
-    void oneDamagedReplyIsOneCrcError() {
-        QFETCH(QByteArray, noise);
-        QFETCH(int, piece);
-        Bench b;
-        b.readMeasurements();
-        b.feedInPieces(noise + Read03Reply(1, MeasurementData()), piece);
-        QCOMPARE(b.link.crcErrorCount(), quint16(1));
-        QCOMPARE(b.probe.count("damaged"), 1);
-        QVERIFY(b.handled.isEmpty());
-        b.link.TimerWaitAnsw().fire();
-        QCOMPARE(b.link.noAnswerCount(), quint16(1));
-
-        b.readMeasurements();
-        b.feedInPieces(Read03Reply(1, MeasurementData()), piece);
-        QCOMPARE(b.handled, QList<QByteArray>{MeasurementData()});
-        QCOMPARE(b.link.crcErrorCount(), quint16(1));
     }
 
     // A reply that comes after its time-out is not read with the reply to the next request.
@@ -278,8 +252,8 @@ private slots:
         b.readMeasurements();
         // The pages hear of it before the box: a polling timer must be off before the box
         // lets it tick again.
-        QCOMPARE(b.probe.log,
-                 (QStringList{"refused", "box Ошибка при чтении номера порта: COM 7"}));
+        QCOMPARE(b.probe.log, (QStringList{"refused", "box Ошибка при чтении номера порта: COM 7 "
+                                                      "(/dev/fake7) — устройство не найдено"}));
         QVERIFY(b.port.written.isEmpty());
         QVERIFY(!b.link.awaitingReply());
         QVERIFY(!b.link.TimerWaitAnsw().enabled()); // so no time-out follows
@@ -306,10 +280,15 @@ private slots:
         QTest::addColumn<QString>("max");
         QTest::newRow("47 ms") << QList<int>{47} << "0c 47mc"
                                << "47mc";
-        QTest::newRow("1 s 20 ms keeps a max of 500") << QList<int>{500, 1020} << "1c 20mc"
-                                                      << "500mc";
-        QTest::newRow("larger ms part raises it") << QList<int>{500, 730} << "0c 730mc"
-                                                  << "730mc";
+        // The maximum is the whole time: a second and 20 ms are more than 500 ms.
+        QTest::newRow("1 s 20 ms raises a max of 500") << QList<int>{500, 1020} << "1c 20mc"
+                                                       << "1020mc";
+        QTest::newRow("a larger time raises it") << QList<int>{500, 730} << "0c 730mc"
+                                                 << "730mc";
+        QTest::newRow("a smaller one after keeps it") << QList<int>{1020, 730} << "0c 730mc"
+                                                      << "1020mc";
+        QTest::newRow("beyond 16 bits it stays at the top") << QList<int>{70000, 65000} << "5c 0mc"
+                                                            << "65535mc";
     }
     void responseTimes() {
         QFETCH(QList<int>, delays);
@@ -353,8 +332,7 @@ private slots:
         b.port.feed(QByteArray(5000, '\x01'));
         QVERIFY(b.handled.isEmpty());
         QCOMPARE(b.link.crcErrorCount(), quint16(1));
-        QCOMPARE(b.link.lastReply().size(), qsizetype(ModbusLink::FrameSize));
-        QCOMPARE(b.port.bytesAvailable(), 0); // the rest is discarded
+        QCOMPARE(b.port.bytesAvailable(), 0); // read and passed over, not kept
     }
 
     void readFailureIsNeverAValidReply() {
@@ -388,8 +366,9 @@ private slots:
         QList<QByteArray> sent, received;
         QObject::connect(&b.link, &ModbusLink::frameSent,
                          [&](const QDateTime&, const QByteArray& f) { sent << f; });
-        QObject::connect(&b.link, &ModbusLink::frameReceived,
-                         [&](const QDateTime&, const QByteArray& f) { received << f; });
+        QObject::connect(
+            &b.link, &ModbusLink::frameReceived,
+            [&](const QDateTime&, const QByteArray& f, const ReplyVerdict&) { received << f; });
         b.readMeasurements();
         const QByteArray reply = Read03Reply(1, MeasurementData());
         b.port.feed(reply);

@@ -65,13 +65,14 @@ struct Bench {
             names << QLatin1String(v.edit);
         return names;
     }
-    // The measurement request with a wait that two pairs complete, answered with `pairs`: a
-    // reply whose byte count announces fewer pairs than the page shows.
+    // A measurement request of the page's kind for only the registers `pairs` holds, answered
+    // with them: a reply that carries fewer pairs than the page shows (the link takes no reply
+    // of fewer registers than its request asked).
     void readShortBlock(const QByteArray& pairs) {
         InquiryRecord r;
         r.Address = 1;
-        r.RegisterCount = 62;
-        r.ExpectedLength = 13;
+        r.RegisterCount = quint16(pairs.size() / 2);
+        r.ExpectedLength = Read03ReplyLength(r.RegisterCount);
         link.SendInquiry(r);
         port.feed(Read03Reply(1, pairs));
     }
@@ -147,7 +148,7 @@ private slots:
         for (const QString& name : b.valueEdits())
             QCOMPARE(b.text(name), CurrentEdits.contains(name) ? amperes : volts);
         QCOMPARE(b.get<QLabel>("StaticTextTimeMeasure")->text(), "1c 47mc");
-        QCOMPARE(b.get<QLabel>("StaticTextMax")->text(), "47mc");
+        QCOMPARE(b.get<QLabel>("StaticTextMax")->text(), "1047mc"); // the whole time
         QCOMPARE(b.port.written.size(), 1);
     }
 
@@ -477,7 +478,10 @@ private slots:
             b.link.TimerWaitAnsw().fire();
         else
             b.page->TimerAuto().fire();
-        QCOMPARE(b.messages.entries.size(), 1);
+        QCOMPARE(
+            b.messages.texts(),
+            QStringList{QStringLiteral(
+                "Ошибка при чтении номера порта: COM 1 (/dev/fake1) — устройство не найдено")});
         QVERIFY(b.page->AutoPolling);
         QVERIFY(b.page->waitingForPort());
         QCOMPARE(b.start()->text(), Stop);

@@ -156,7 +156,9 @@ private slots:
         b.setSetpoints({"130", "0", "120", "0", "120", "-120"});
         b.port.unusable = true;
         b.click("BitBtnSaveUst");
-        QCOMPARE(b.messages.texts(), QStringList{"Ошибка при чтении номера порта: COM 1"});
+        QCOMPARE(b.messages.texts(),
+                 QStringList{
+                     "Ошибка при чтении номера порта: COM 1 (/dev/fake1) — устройство не найдено"});
         QVERIFY(b.button("BitBtnSaveUst")->isEnabled());
     }
 

@@ -268,7 +268,9 @@ private slots:
         QVERIFY(!b.tick());
         b.checkState(State::Idle);
         QVERIFY(!b.tick());
-        QCOMPARE(b.messages.texts(), QStringList{"Ошибка при чтении номера порта: COM 1"});
+        QCOMPARE(b.messages.texts(),
+                 QStringList{
+                     "Ошибка при чтении номера порта: COM 1 (/dev/fake1) — устройство не найдено"});
     }
 
     // A start that sends nothing locks nothing.

@@ -204,7 +204,9 @@ private slots:
         b.port.unusable = true;
         QVERIFY(!b.tick());
         QVERIFY(!b.sequencer.TimerSetAuto().enabled());
-        QCOMPARE(b.messages.texts(), QStringList{"Ошибка при чтении номера порта: COM 1"});
+        QCOMPARE(b.messages.texts(),
+                 QStringList{
+                     "Ошибка при чтении номера порта: COM 1 (/dev/fake1) — устройство не найдено"});
     }
 };
 

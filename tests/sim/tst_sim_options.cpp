@@ -68,6 +68,18 @@ void TestSimOptions::everyOption() {
                                        "--garbage-after",
                                        "--busy-every",
                                        "9",
+                                       "--garbage",
+                                       "01 03 ff",
+                                       "--noise-every",
+                                       "11",
+                                       "--wrong-address-every",
+                                       "12",
+                                       "--wrong-function-every",
+                                       "13",
+                                       "--wrong-count-every",
+                                       "14",
+                                       "--damaged-first-every",
+                                       "15",
                                        "--line-speed",
                                        "19200",
                                        "--delay",
@@ -124,6 +136,12 @@ void TestSimOptions::everyOption() {
     QCOMPARE(o.slave.garbageEvery, 5);
     QVERIFY(o.slave.garbageAfter);
     QCOMPARE(o.slave.busyEvery, 9);
+    QCOMPARE(o.slave.garbage, QByteArray("\x01\x03\xFF"));
+    QCOMPARE(o.slave.noiseEvery, 11);
+    QCOMPARE(o.slave.wrongAddressEvery, 12);
+    QCOMPARE(o.slave.wrongFunctionEvery, 13);
+    QCOMPARE(o.slave.wrongCountEvery, 14);
+    QCOMPARE(o.slave.damagedFirstEvery, 15);
     QCOMPARE(o.lineSpeed, 19200);
     QCOMPARE(o.tcpPort, -1); // on a pseudo-terminal
     QCOMPARE(o.delayMs, 200);
@@ -161,6 +179,9 @@ void TestSimOptions::refused_data() {
     QTest::newRow("address 248") << QStringList{"-a", "248"};
     QTest::newRow("address not a number") << QStringList{"-a", "one"};
     QTest::newRow("drop every 0") << QStringList{"--drop-every", "0"};
+    QTest::newRow("garbage not hex") << QStringList{"--garbage", "01 0G"};
+    QTest::newRow("garbage of half a byte") << QStringList{"--garbage", "013"};
+    QTest::newRow("no garbage") << QStringList{"--garbage", ""};
     QTest::newRow("negative delay") << QStringList{"--delay", "-5"};
     QTest::newRow("value index 31") << QStringList{"--info-above", "31"};
     QTest::newRow("status 256") << QStringList{"--info-status", "256"};

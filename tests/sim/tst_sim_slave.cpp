@@ -45,6 +45,9 @@ private slots:
     void lineAssembly();
     void faultsFollowTheRequestNumber_data();
     void faultsFollowTheRequestNumber();
+    void repliesThatAreNotTheAnswer_data();
+    void repliesThatAreNotTheAnswer();
+    void noiseIsTheSameForTheSameRequest();
     void writesPersistInSettingsBlocks_data();
     void writesPersistInSettingsBlocks();
 };
@@ -330,6 +333,78 @@ void TestSimSlave::faultsFollowTheRequestNumber() {
             QCOMPARE(static_cast<char>(~frame[frame.size() - 2]), good[good.size() - 2]);
         } else {
             QCOMPARE(frame, good);
+        }
+    }
+}
+
+// Intact frames that a master must not take for the answer, and the answer behind damage.
+void TestSimSlave::repliesThatAreNotTheAnswer_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QByteArray>("reply");
+
+    const QByteArray answer = withCrc("01 03 04 42 C8 80 00"); // Ua, 100.25
+    QByteArray damaged = answer;
+    damaged[7] = static_cast<char>(~damaged[7]);
+    damaged[8] = static_cast<char>(~damaged[8]);
+    const QString read = QStringLiteral("01 03 00 00 00 02");
+    QTest::newRow("another address") << "address" << read << withCrc("02 03 04 42 C8 80 00");
+    QTest::newRow("another function") << "function" << read << withCrc("01 04 04 42 C8 80 00");
+    QTest::newRow("another function refused") << "function"
+                                              << "01 03 00 40 00 01" << withCrc("01 84 02");
+    QTest::newRow("a short read gets a register more")
+        << "count" << read << withCrc("01 03 06 42 C8 80 00 00 00");
+    QTest::newRow("a long read gets 5 registers")
+        << "count"
+        << "01 03 00 00 00 06" << withCrc("01 03 0A 42 C8 80 00 42 CA 80 00 42 CC");
+    QTest::newRow("a write has no count") << "count"
+                                          << "01 06 02 06 00 01" << withCrc("01 06 02 06 00 01");
+    QTest::newRow("damaged copy first") << "damaged" << read << damaged + answer;
+    QTest::newRow("garbage of one's own") << "garbage" << read << bytes("0103FF") + answer;
+}
+
+void TestSimSlave::repliesThatAreNotTheAnswer() {
+    QFETCH(QString, fault);
+    QFETCH(QString, request);
+    QFETCH(QByteArray, reply);
+    SlaveOptions o;
+    if (fault == "address") o.wrongAddressEvery = 1;
+    if (fault == "function") o.wrongFunctionEvery = 1;
+    if (fault == "count") o.wrongCountEvery = 1;
+    if (fault == "damaged") o.damagedFirstEvery = 1;
+    if (fault == "garbage") {
+        o.garbageEvery = 1;
+        o.garbage = bytes("0103FF");
+    }
+    SimDevice d({}, o);
+    const std::vector<Exchange> out = d.slave.receive(withCrc(request));
+    QCOMPARE(out.size(), size_t(1));
+    QCOMPARE(hexOf(out.front().reply), hexOf(reply));
+    QCOMPARE(out.front().wrongAddress, fault == "address");
+    QCOMPARE(out.front().wrongFunction, fault == "function");
+    QCOMPARE(out.front().wrongCount, fault == "count" && request.startsWith("01 03"));
+    QCOMPARE(out.front().damagedFirst, fault == "damaged");
+}
+
+// Noise in front of the reply: 1 to 16 bytes, the same ones again for the same request number,
+// so that a test run by run sees the same line.
+void TestSimSlave::noiseIsTheSameForTheSameRequest() {
+    const QByteArray request = withCrc("01 03 00 00 00 02");
+    QList<QByteArray> first;
+    for (int run = 0; run < 2; ++run) {
+        SimDevice d({}, {.address = 1, .noiseEvery = 1});
+        for (int n = 1; n <= 5; ++n) {
+            const std::vector<Exchange> out = d.slave.receive(request);
+            QCOMPARE(out.size(), size_t(1));
+            const QByteArray& reply = out.front().reply;
+            QVERIFY(out.front().noise);
+            QVERIFY(reply.endsWith(d.slave.answer(request)));
+            const qsizetype noise = reply.size() - d.slave.answer(request).size();
+            QVERIFY(noise >= 1 && noise <= 16);
+            if (run == 0)
+                first << reply;
+            else
+                QCOMPARE(reply, first[n - 1]);
         }
     }
 }

@@ -145,6 +145,9 @@ private slots:
         damaged[128] = char(damaged[128] ^ 1);
         b.port.feed(damaged);
         b.link.TimerWaitAnsw().fire();
+        b.poll(); // another device's reply, noise, then the answer
+        b.port.feed(Read03Reply(2, QByteArray(124, '\0')) + Hex("DE AD BE EF") +
+                    Read03Reply(1, QByteArray(124, '\0')));
         b.model().flush();
 
         const QStringList summaries{
@@ -155,8 +158,12 @@ private slots:
             "Чтение (03): рег. 0, кол-во 62",
             "Отказ (03), код 2: Адрес данных указанный в запросе недоступен",
             "Чтение (03): рег. 0, кол-во 62",
-            "Ошибка контрольной суммы, 129 байт",
+            "Не принят: ошибка CRC, 129 байт",
             "Нет ответа от устройства",
+            "Чтение (03): рег. 0, кол-во 62",
+            "Не принят: чужой адрес 2 — Ответ (03): 124 байта данных",
+            "Не принят: лишние байты, 4 байта",
+            "Ответ (03): 124 байта данных",
         };
         QCOMPARE(b.model().rowCount(), summaries.size());
         for (int r = 0; r < summaries.size(); ++r)
@@ -173,9 +180,11 @@ private slots:
         QVERIFY(QRegularExpression("^\\d\\d:\\d\\d:07\\.042$")
                     .match(b.cell(1, TrafficModel::Time))
                     .hasMatch());
-        for (int r : {3, 5, 7, 8})
+        QCOMPARE(b.cell(10, TrafficModel::Address), "2"); // who sent what was not taken
+        for (int r : {3, 5, 7, 8, 10, 11})
             QVERIFY(b.model().row(r).summary.error);
-        QVERIFY(!b.model().row(1).summary.error);
+        for (int r : {1, 12})
+            QVERIFY(!b.model().row(r).summary.error);
 
         // Closed, it hears nothing more.
         b.monitor.close();
