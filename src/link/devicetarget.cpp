@@ -30,6 +30,7 @@ void DeviceTarget::portLost() {
 }
 
 void DeviceTarget::forget(bool line) {
+    ++generation_;
     deviceNumber_.reset();
     emit changed();
     if (line) emit lineChanged();

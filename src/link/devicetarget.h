@@ -30,6 +30,9 @@ public:
     QString portDevice() const { return portDevice_; }
     int address() const { return address_; }
     std::optional<quint32> deviceNumber() const { return deviceNumber_; }
+    // Counts the changes: a request sent at one count and answered at another was sent to a
+    // device the pages no longer address.
+    quint32 generation() const { return generation_; }
 
     // "порт Comm1 (/dev/ttyUSB0)"; empty before a port is chosen.
     QString portDescription() const;
@@ -52,6 +55,7 @@ private:
     QString portDevice_;
     int address_ = 0;
     std::optional<quint32> deviceNumber_;
+    quint32 generation_ = 0;
 };
 
 } // namespace tarvik

@@ -110,6 +110,7 @@ bool ModbusLink::send(const QByteArray& frame, quint16 expected, bool stamp, Rep
     expectedReplyLength_ = expected;
     reception_.start(reply.request().isEmpty() ? ReplyExpectation::Modbus(frame) : reply);
     ++waitNumber_;
+    sentToDevice_ = device_.generation();
     statistics_ = statistics;
     timerWaitAnsw_.setEnabled(true);
     if (stamp) requestSentAt_ = at;
@@ -382,8 +383,11 @@ void ModbusLink::count(quint16& field, Counter which) {
 void ModbusLink::dispatch() {
     const quint8 kind = inquiryKind_;
     const Reply reply{lastReply()};
+    // The answer of a device the pages addressed when the request left, not the one they address
+    // now: what it says must not show as the new device's, nor count as read from it.
+    const bool sameDevice = sentToDevice_ == device_.generation();
     // A copy: the handler may register another handler for its kind, or its page may go.
-    if (const Handler handler = handlers_[kind]) handler(reply);
+    if (const Handler handler = handlers_[kind]; handler && sameDevice) handler(reply);
 
     ShowResponseTime();
     ShowStatusMessage(StatusDone);

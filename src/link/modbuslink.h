@@ -55,7 +55,8 @@ public:
     ModbusLink(SerialPort& port, Messages& messages, QObject* parent = nullptr);
 
     SerialPort& port() const { return port_; }
-    // The transducer the pages address through this link; the window keeps it up to date.
+    // The transducer the pages address through this link; the window keeps it up to date. The
+    // answer to a request sent before it changed reaches no handler: it is another device's.
     DeviceTarget& device() { return device_; }
     // Stops listening to the port; the window does it when it closes, so a reply that arrives
     // afterwards is not handled any more.
@@ -217,6 +218,7 @@ private:
     SerialPort& port_;
     Messages& messages_;
     DeviceTarget device_;
+    quint32 sentToDevice_ = 0; // the device's generation when the awaited request left
     Timer timerWaitAnsw_;
     Timer timerMess_;
     std::array<Handler, 256> handlers_{};

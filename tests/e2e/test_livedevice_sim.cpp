@@ -255,6 +255,21 @@ private slots:
         w.find<QLineEdit>("Edit12")->setText(QStringLiteral("2"));
         QVERIFY(aPlus->text().isEmpty());
     }
+
+    // The logical number changes while a read is on its way: the answer of the device asked
+    // before does not show as the new one's.
+    void answerOfTheDeviceAskedBeforeIsNotShown() {
+        DeviceWindow w;
+        QVERIFY2(w.open({"--delay", "400"}), qPrintable(w.sim.error()));
+        w.form->PageControl1->setCurrentIndex(TForm1::PageEnergy);
+        auto* aPlus = w.find<QLabel>("sLabelsEnergyAp");
+        w.click("sBitBtnReadEnergy");
+        QVERIFY(w.link().awaitingReply());
+        w.find<QLineEdit>("Edit12")->setText(QStringLiteral("2"));
+        QVERIFY(w.settled());
+        QCOMPARE(w.link().noAnswerCount(), quint16(0));
+        QVERIFY(aPlus->text().isEmpty());
+    }
 };
 
 QTEST_MAIN(LiveDeviceSimTest)

@@ -172,6 +172,24 @@ private slots:
         QCOMPARE(b.probe.count(QStringLiteral("handled %1").arg(kind)), 1);
     }
 
+    // The pages address another device while a request is awaited: its answer ends the wait as
+    // any answer does, but reaches no handler. A request sent afterwards is handled again.
+    void answerOfTheDeviceAddressedBeforeReachesNoHandler() {
+        Bench b;
+        b.link.device().setAddress(1);
+        b.readMeasurements();
+        b.link.device().setAddress(2);
+        b.port.feed(Read03Reply(1, MeasurementData()));
+        QVERIFY(!b.link.awaitingReply());
+        QVERIFY(b.handled.isEmpty());
+        QCOMPARE(b.probe.count(QStringLiteral("handled 0")), 1);
+
+        b.readMeasurements();
+        b.link.device().followAddress(5); // the same device under its new number
+        b.port.feed(Read03Reply(1, MeasurementData()));
+        QCOMPARE(b.handled.size(), 1);
+    }
+
     void damagedReplyCountsCrcThenTimeOut() {
         Bench b;
         b.readMeasurements();
