@@ -209,6 +209,12 @@ const std::vector<OptionRow>& optionTable() {
          "Refuse request N, 2N, 3N... with exception 6 (device busy) instead of "
          "answering it.",
          number(1, Big, [](SimOptions& o, int n) { o.slave.busyEvery = n; })},
+        {{"refuse-write"},
+         "REG",
+         "Refuse every write (06 or 16) that starts at register REG, as the requests "
+         "carry it (767 for the store command), with exception 4, and do not carry it "
+         "out.",
+         number(0, 65535, [](SimOptions& o, int n) { o.slave.refusedWrite = n; })},
         {{"garbage"},
          "HEX",
          "The bytes --garbage-every sends (default DE AD BE EF), such as \"01 03 FF\": "

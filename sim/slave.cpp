@@ -147,7 +147,8 @@ void Slave::take(QByteArrayView frame, std::vector<Exchange>& out) {
         if (frame.size() < 4 || byteAt(frame, 0) != options_.address || byteAt(frame, 1) == 0 ||
             byteAt(frame, 1) >= 0x80)
             return;
-        reply = answer(frame);
+        reply = refusesWrite(frame) ? exception(byteAt(frame, 1), SlaveDeviceFailure)
+                                    : answer(frame);
     }
     Exchange e;
     e.number = ++requests_;
@@ -155,6 +156,12 @@ void Slave::take(QByteArrayView frame, std::vector<Exchange>& out) {
     e.reply = std::move(reply);
     applyFaults(e, isPeerFrame(frame));
     out.push_back(std::move(e));
+}
+
+bool Slave::refusesWrite(QByteArrayView frame) const {
+    const std::uint8_t function = byteAt(frame, 1);
+    if (options_.refusedWrite < 0 || (function != 0x06 && function != 0x10)) return false;
+    return (byteAt(frame, 2) << 8 | byteAt(frame, 3)) == options_.refusedWrite;
 }
 
 void Slave::applyFaults(Exchange& e, bool peer) const {

@@ -25,6 +25,9 @@ struct SlaveOptions {
     int garbageEvery = 0; // every Nth reply preceded (or followed) by `garbage`
     bool garbageAfter = false;
     int busyEvery = 0; // every Nth request refused with exception 6, device busy
+    // Writes (06 or 16) starting at this register are refused with exception 4 and not carried
+    // out; -1 is off.
+    int refusedWrite = -1;
     // What a master must not take for the answer, every Nth request (replies of this slave's
     // own, not of a peer):
     int wrongAddressEvery = 0;  // the reply comes from the next address
@@ -103,6 +106,8 @@ private:
     // needed to tell, < 0 for a function whose length the slave cannot tell.
     qsizetype requestLength() const;
     void take(QByteArrayView frame, std::vector<Exchange>& out);
+    // The write is one of those the options make the device refuse.
+    bool refusesWrite(QByteArrayView frame) const;
     // The fault options that hit the request's number, applied to its reply.
     void applyFaults(Exchange& e, bool peer) const;
     bool isPeerFrame(QByteArrayView frame) const;

@@ -2,6 +2,7 @@
 // values nobody read or chose goes out without a question, a change of logical number makes
 // what was read unread again, the clearing of the energy asks first and names the device, and
 // values that no longer belong to the device addressed are not shown as if they did.
+#include "calibrationstate.h"
 #include "clockpage.h"
 #include "energypage.h"
 #include "indicationpage.h"
@@ -254,6 +255,29 @@ private slots:
         QVERIFY(!aPlus->text().isEmpty());
         w.find<QLineEdit>("Edit12")->setText(QStringLiteral("2"));
         QVERIFY(aPlus->text().isEmpty());
+    }
+
+    // The device refuses the store of the link-up ("Сохранить изменения:"): its text once, and
+    // the link-up polls on as before.
+    void refusedStoreResumesPolling() {
+        DeviceWindow w;
+        QVERIFY2(w.open({"--refuse-write", "767"}), qPrintable(w.sim.error()));
+        w.showSettings("TSSetMetrol");
+        int polls = 0;
+        QObject::connect(&w.settings().calibration(), &CalibrationState::calibrationValues,
+                         [&] { ++polls; });
+        w.click("BitBtnSetNet");
+        QVERIFY(w.waitFor([&] { return polls >= 2; }, 10000));
+        auto* store = w.find<QPushButton>("BitBtnSeveSetInfo");
+        QVERIFY(store->isEnabled());
+        store->click();
+        const QString refused = QStringLiteral("Невосстанавливаемая ошибка");
+        QVERIFY(w.waitFor([&] { return w.messages.texts().contains(refused); }, 10000));
+        const int afterRefusal = polls;
+        QVERIFY(w.waitFor([&] { return polls >= afterRefusal + 2; }, 10000));
+        QCOMPARE(w.messages.texts(), QStringList{refused});
+        QCOMPARE(w.find<QPushButton>("BitBtnSetNet")->text(), QStringLiteral("   Стоп"));
+        w.click("BitBtnSetNet");
     }
 
     // The logical number changes while a read is on its way: the answer of the device asked

@@ -414,29 +414,37 @@ void TestSimSlave::writesPersistInSettingsBlocks_data() {
     // holding 11, 12, 13, 14; a block of two floats at 2048 and 2052.
     QTest::addColumn<QStringList>("requests"); // sent in order, CRC appended
     QTest::addColumn<QStringList>("replies");  // without CRC
+    QTest::addColumn<int>("refusedWrite");     // --refuse-write, -1 for none
     QTest::newRow("read with step 2")
-        << QStringList{"01 03 02 00 00 04"} << QStringList{"01 03 08 00 0B 00 0C 00 0D 00 0E"};
+        << QStringList{"01 03 02 00 00 04"} << QStringList{"01 03 08 00 0B 00 0C 00 0D 00 0E"} << -1;
     QTest::newRow("read from the middle")
-        << QStringList{"01 03 02 04 00 02"} << QStringList{"01 03 04 00 0D 00 0E"};
+        << QStringList{"01 03 02 04 00 02"} << QStringList{"01 03 04 00 0D 00 0E"} << -1;
     QTest::newRow("odd address between registers")
         << QStringList{"01 03 02 01 00 01", "01 06 02 05 00 01"}
-        << QStringList{"01 83 02", "01 86 02"};
+        << QStringList{"01 83 02", "01 86 02"} << -1;
     QTest::newRow("read past the last register")
-        << QStringList{"01 03 02 06 00 02"} << QStringList{"01 83 02"};
+        << QStringList{"01 03 02 06 00 02"} << QStringList{"01 83 02"} << -1;
     QTest::newRow("single write persists")
         << QStringList{"01 06 02 04 00 03", "01 03 02 00 00 04"}
-        << QStringList{"01 06 02 04 00 03", "01 03 08 00 0B 00 0C 00 03 00 0E"};
+        << QStringList{"01 06 02 04 00 03", "01 03 08 00 0B 00 0C 00 03 00 0E"} << -1;
     QTest::newRow("float write persists")
         << QStringList{"01 10 08 00 00 02 04 41 20 00 00", "01 03 08 00 00 04"}
-        << QStringList{"01 10 08 00 00 02", "01 03 08 41 20 00 00 00 00 00 00"};
+        << QStringList{"01 10 08 00 00 02", "01 03 08 41 20 00 00 00 00 00 00"} << -1;
     QTest::newRow("write may not leave the block")
         << QStringList{"01 10 02 06 00 02 04 00 01 00 02", "01 03 02 06 00 01"}
-        << QStringList{"01 90 02", "01 03 02 00 0E"};
+        << QStringList{"01 90 02", "01 03 02 00 0E"} << -1;
+    QTest::newRow("a refused single write is not carried out")
+        << QStringList{"01 06 02 04 00 03", "01 03 02 00 00 04"}
+        << QStringList{"01 86 04", "01 03 08 00 0B 00 0C 00 0D 00 0E"} << 516;
+    QTest::newRow("a refused float write is not carried out")
+        << QStringList{"01 10 08 00 00 02 04 41 20 00 00", "01 03 08 00 00 04"}
+        << QStringList{"01 90 04", "01 03 08 00 00 00 00 00 00 00 00"} << 2048;
 }
 
 void TestSimSlave::writesPersistInSettingsBlocks() {
     QFETCH(QStringList, requests);
     QFETCH(QStringList, replies);
+    QFETCH(int, refusedWrite);
 
     // A bare map: the mechanism alone, without the transducer's own blocks.
     RegisterMap registers;
@@ -456,7 +464,7 @@ void TestSimSlave::writesPersistInSettingsBlocks() {
     ratios.writable = true;
     registers.add(ratios);
 
-    Slave slave({}, registers);
+    Slave slave({.refusedWrite = refusedWrite}, registers);
     QStringList got;
     for (const QString& request : requests) {
         const QByteArray reply = replyTo(slave, withCrc(request));
