@@ -185,6 +185,20 @@ void ClockPage::connectLink() {
             [b = writeTime_] { b->setEnabled(true); });
     connect(&link_, &ModbusLink::replyTimedOut, writeTime_,
             [b = writeTime_] { b->setEnabled(true); });
+    // A read of the clock that got no answer, a damaged one or a refusal leaves no device time
+    // to show: the one shown before is not the device's now.
+    for (auto failed : {&ModbusLink::replyTimedOut, &ModbusLink::replyDamaged})
+        connect(&link_, failed, this, [this] {
+            if (link_.inquiryKind() == KindReadClock) clearDeviceTime();
+        });
+    connect(&link_, &ModbusLink::deviceException, this, [this] {
+        if (link_.inquiryKind() == KindReadClock) clearDeviceTime();
+    });
+}
+
+void ClockPage::clearDeviceTime() {
+    for (QLabel* l : {deviceTime_, pcTime_, difference_})
+        l->clear();
 }
 
 void ClockPage::watchValues() {
@@ -219,8 +233,7 @@ QString ClockPage::timeToWrite() const {
 }
 
 void ClockPage::DeviceChanged() {
-    for (QLabel* l : {deviceTime_, pcTime_, difference_})
-        l->clear();
+    clearDeviceTime();
     pulseModes_->setItemIndex(0); // as at the start
     guard_->markDefault(pulseModes_);
     savePulse_->setEnabled(true);

@@ -74,6 +74,7 @@ private:
     // Empties a spin edit's text into "0".
     static void zeroWhenEmpty(QSpinBox* spin);
     void watchValues();
+    void clearDeviceTime();
     // The date and time that "Запись" writes, as the question shows them.
     QString timeToWrite() const;
 

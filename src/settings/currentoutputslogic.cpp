@@ -11,6 +11,7 @@
 #include "radiogroupbox.h"
 #include "sequencer.h"
 #include "spinbutton.h"
+#include "writeguard.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -93,6 +94,7 @@ void CurrentOutputsPage::StartReply(const Reply& reply) {
     sequencer.setCurrentOutputsRunning(true);
     const quint16 variant = GetRegister(reply.data(), 0);
     sComboBoxSelHwCurr->setCurrentIndex(variant < sComboBoxSelHwCurr->count() ? variant : -1);
+    variantGuard_->markRead({sComboBoxSelHwCurr});
     ShowCurrentOutputReference(variant);
     EnableCurrentOutputControls(true);
     const std::optional<quint16> address = context_.slaveAddress();
@@ -273,7 +275,9 @@ void CurrentOutputsPage::sBitBtnSaveSelHwCurrClick() {
     request.Address = *address;
     request.StartRegister = CurrentVariantRegister;
     request.Kind = CurrentVariantKind;
-    if (!context_.CheckComboSelected(sComboBoxSelHwCurr)) return;
+    if (!context_.CheckComboSelected(sComboBoxSelHwCurr) ||
+        !variantGuard_->mayWrite({sComboBoxSelHwCurr}))
+        return;
     request.Value16 = quint16(sComboBoxSelHwCurr->currentIndex());
     context_.link.SendInquiryWrite06(request);
 }

@@ -3,11 +3,13 @@
 #include "currentoutputs.h"
 #include "decimalspinedit.h"
 #include "decode.h"
+#include "devicetarget.h"
 #include "lamp.h"
 #include "radiogroupbox.h"
 #include "sequencer.h"
 #include "settingswidgets.h"
 #include "spinbutton.h"
+#include "writeguard.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -53,6 +55,7 @@ CurrentOutputsPage::CurrentOutputsPage(const SettingsContext& context, QWidget* 
 
     connectControls();
     connectWrites();
+    watchVariant();
     handlers_.set(CurrentStartKind, [this](const Reply& r) { StartReply(r); });
     handlers_.set(CurrentWriteKind, [this](const Reply&) { CurrentWriteReply(); });
     handlers_.set(CurrentRangeKind, [this](const Reply&) { RangeReply(); });
@@ -182,6 +185,13 @@ void CurrentOutputsPage::connectControls() {
                     [this, control, handler] { (this->*handler)(control, false); });
         }
     }
+}
+
+void CurrentOutputsPage::watchVariant() {
+    variantGuard_ = new WriteGuard(context_.link.device(), context_.messages, this);
+    variantGuard_->watch(sComboBoxSelHwCurr, QStringLiteral("Вариант токовых выходов"));
+    connect(&context_.link.device(), &DeviceTarget::changed, this,
+            [this] { sComboBoxSelHwCurr->setCurrentIndex(-1); });
 }
 
 } // namespace tarvik

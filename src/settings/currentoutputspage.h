@@ -37,6 +37,7 @@ class DecimalSpinEdit;
 class Lamp;
 class RadioGroupBox;
 class SpinButton;
+class WriteGuard;
 
 class CurrentOutputsPage : public QWidget {
     Q_OBJECT
@@ -90,6 +91,9 @@ signals:
     void stopped();
 
 private:
+    // The variant written is the one read at the start or chosen by the user; another device's
+    // is not known.
+    void watchVariant();
     QWidget* buildVariantGroup();
     RadioGroupBox* buildPointGroup();
     QGroupBox* buildOutput(int output);
@@ -119,6 +123,7 @@ private:
     void backToPolling();
 
     SettingsContext context_;
+    WriteGuard* variantGuard_ = nullptr;
     ReplyHandlers handlers_;
     Timer settle_;
     bool resumeTicks_ = false;

@@ -47,7 +47,8 @@ SettingsPage::SettingsPage(ModbusLink& link, RegisterDecoder& decoder, Messages&
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(PageControlSetAllParam, 1);
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(buildLinkGroup());
+    linkGroup_ = buildLinkGroup();
+    bottom->addWidget(linkGroup_);
     bottom->addStretch(1);
     layout->addLayout(bottom);
 
@@ -172,6 +173,11 @@ void SettingsPage::connectLinkUp() {
     connect(linkUp, &LinkUpPanel::stopped, this, &SettingsPage::linkUpStopped);
     connect(currentOutputs_, &CurrentOutputsPage::exitEnabled, this,
             &SettingsPage::exitButtonEnabled);
+    // The device being calibrated is the one the port and the logical number address: they stay
+    // as they are until the link-up or the current-output calibration ends, as the first page's
+    // logical number stays while it polls.
+    connect(linkUp, &LinkUpPanel::pagesEnabled, linkGroup_, &QWidget::setEnabled);
+    connect(currentOutputs_, &CurrentOutputsPage::exitEnabled, linkGroup_, &QWidget::setEnabled);
     connect(currentOutputs_, &CurrentOutputsPage::started, metrology_,
             &MetrologyPage::ApplySchemeAndNominals);
     connect(currentOutputs_, &CurrentOutputsPage::stopped, this, [this] {

@@ -98,6 +98,7 @@ private:
     Sequencer sequencer_;
     CalibrationState calibration_;
     QLineEdit* Edit2 = nullptr;
+    QWidget* linkGroup_ = nullptr; // "Связь": port, speed, logical number
     SettingsContext context_;
     ReplyHandlers handlers_;
     MainParamsPage* mainParams_ = nullptr;

@@ -235,21 +235,54 @@ private slots:
         QVERIFY(w.find<QLabel>("sLabelClrEnergyTime")->text() != cleared);
     }
 
-    // Counters that no answer, a damaged answer or another logical number left behind are not
-    // shown as if they were current.
+    // A read that gets no answer, a damaged one or the device's refusal leaves nothing shown
+    // that looks as if it had just been read: the counters, the clearing time, the clock.
+    void valuesGoWithAFailedRead_data() {
+        QTest::addColumn<QString>("fault"); // what happens to the second request
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("label");
+        const struct {
+            const char* page;
+            const char* button;
+            const char* label;
+        } reads[] = {
+            {"energy", "sBitBtnReadEnergy", "sLabelsEnergyAp"},
+            {"energy", "sBitBtnReadClrEnergyTime", "sLabelClrEnergyTime"},
+            {"clock", "sBitBtnReadTime", "sLabelTimeRW"},
+        };
+        for (const char* fault : {"--drop-every", "--corrupt-every", "--busy-every"})
+            for (const auto& r : reads)
+                QTest::addRow("%s, %s", r.button, fault)
+                    << QString::fromLatin1(fault) << QString::fromLatin1(r.page)
+                    << QString::fromLatin1(r.button) << QString::fromLatin1(r.label);
+    }
+    void valuesGoWithAFailedRead() {
+        QFETCH(QString, fault);
+        QFETCH(QString, page);
+        QFETCH(QString, button);
+        QFETCH(QString, label);
+        DeviceWindow w;
+        QVERIFY2(w.open({fault, "2"}), qPrintable(w.sim.error()));
+        if (page == QLatin1String("clock"))
+            w.showSettings("TSSetTime");
+        else
+            w.form->PageControl1->setCurrentIndex(TForm1::PageEnergy);
+        auto* shown = w.find<QLabel>(qPrintable(label));
+        w.click(qPrintable(button));
+        QVERIFY(w.settled());
+        QVERIFY(!shown->text().isEmpty());
+        w.click(qPrintable(button));
+        QVERIFY(w.settled(3000));
+        QVERIFY2(shown->text().isEmpty(), qPrintable(shown->text()));
+    }
+
+    // Counters read from one logical number go when another is typed.
     void energyCountersGoWithTheirDevice() {
         DeviceWindow w;
-        QVERIFY2(w.open({"--drop-every", "2"}), qPrintable(w.sim.error()));
+        QVERIFY2(w.open(), qPrintable(w.sim.error()));
         w.form->PageControl1->setCurrentIndex(TForm1::PageEnergy);
         auto* aPlus = w.find<QLabel>("sLabelsEnergyAp");
-        w.click("sBitBtnReadEnergy");
-        QVERIFY(w.settled());
-        QVERIFY(!aPlus->text().isEmpty());
-        w.click("sBitBtnReadEnergy"); // the second request gets no answer
-        QVERIFY(w.settled(3000));
-        QCOMPARE(w.link().noAnswerCount(), quint16(1));
-        QVERIFY(aPlus->text().isEmpty());
-
         w.click("sBitBtnReadEnergy");
         QVERIFY(w.settled());
         QVERIFY(!aPlus->text().isEmpty());
@@ -268,6 +301,8 @@ private slots:
                          [&] { ++polls; });
         w.click("BitBtnSetNet");
         QVERIFY(w.waitFor([&] { return polls >= 2; }, 10000));
+        // The device being calibrated stays the one addressed while the link-up runs.
+        QVERIFY(!w.find("Edit2")->isEnabled());
         auto* store = w.find<QPushButton>("BitBtnSeveSetInfo");
         QVERIFY(store->isEnabled());
         store->click();
@@ -278,6 +313,7 @@ private slots:
         QCOMPARE(w.messages.texts(), QStringList{refused});
         QCOMPARE(w.find<QPushButton>("BitBtnSetNet")->text(), QStringLiteral("   Стоп"));
         w.click("BitBtnSetNet");
+        QVERIFY(w.find("Edit2")->isEnabled());
     }
 
     // The logical number changes while a read is on its way: the answer of the device asked
