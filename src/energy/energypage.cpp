@@ -362,10 +362,10 @@ void EnergyPage::sBitBtnEnClearClick() {
     // What is cleared cannot be read again: the user says which device, knowing what goes.
     const QString device = link_.device().description();
     if (!messages_.question(
-            QStringLiteral("Очистить информацию об энергии в приборе%1?\n\n"
+            QStringLiteral("Очистить информацию об энергии в приборе?\n%1\n"
                            "Показания счетчиков энергии и профили мощности прибора будут "
                            "стерты; восстановить их будет нельзя.")
-                .arg(device.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(device)),
+                .arg(device.isEmpty() ? QString() : QStringLiteral("Прибор: %1.\n").arg(device)),
             QStringLiteral("Очистить")))
         return;
     link_.ShowStatusMessage(ClearingStatus);

@@ -112,12 +112,15 @@ bool WriteGuard::mayWrite(const QList<QWidget*>& controls) {
 }
 
 QString WriteGuard::question(const std::vector<Field*>& fields) const {
-    QString text = lead_;
+    QString text = lead_ + QStringLiteral("?\n");
     // A device of the line is named by the line alone.
     const QString device =
         scope_ == Scope::Line ? device_.portDescription() : device_.description();
-    if (!device.isEmpty()) text += QStringLiteral(" (%1)").arg(device);
-    text += QStringLiteral("?\nНе все значения прочитаны из прибора или заданы вручную.\n");
+    if (!device.isEmpty())
+        text += (scope_ == Scope::Line ? QStringLiteral("Линия: %1.\n")
+                                       : QStringLiteral("Прибор: %1.\n"))
+                    .arg(device);
+    text += QStringLiteral("Не все значения прочитаны из прибора или заданы вручную.\n");
     for (const Field* f : fields) {
         const QString value = f->text();
         text += QStringLiteral("\n%1: %2 (в приборе: %3)")

@@ -1,16 +1,46 @@
-// Pictures of every page of the main window in every theme, for reviewing the look:
+// Pictures of every page of the main window in every theme, and of the questions asked before
+// a write, for reviewing the look:
 //   app_screenshots OUTDIR [THEME...]
 // Runs on any display (xvfb-run is enough); the window talks to an in-memory port.
 #include "fakeserialport.h"
 #include "form1.h"
+#include "messageboxes.h"
 #include "messages.h"
 #include "themes.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+namespace {
+
+// The boxes recorded, the questions shown as the program shows them, photographed and
+// cancelled.
+class PhotographedQuestions : public tarvik::RecordingMessages {
+public:
+    explicit PhotographedQuestions(const QDir& out) : out_(out) {}
+    bool question(const QString& text, const QString& act) override {
+        const QString file = out_.filePath(QStringLiteral("question-%1.png").arg(++count_));
+        QTimer::singleShot(300, [file] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                box->grab().save(file);
+                box->close();
+            }
+        });
+        return boxes_.question(text, act);
+    }
+
+private:
+    QDir out_;
+    int count_ = 0;
+    tarvik::MessageBoxes boxes_;
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -22,7 +52,7 @@ int main(int argc, char** argv) {
 
     QTemporaryDir dir;
     tarvik::FakeSerialPort port;
-    tarvik::RecordingMessages messages;
+    PhotographedQuestions messages(out);
     tarvik::TForm1 form(port, messages, dir.filePath(QStringLiteral("Tarvik.ini")));
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) return 1;
@@ -42,5 +72,13 @@ int main(int argc, char** argv) {
     form.sBitBtn1Click();
     QTest::qWait(50);
     form.grab().save(out.filePath(QStringLiteral("theme-list.png")));
+    form.sBitBtn1Click();
+
+    // The questions: a save of the scheme nobody read, and the clearing of the energy.
+    form.ShowHiddenPages();
+    form.PageControl1->setCurrentIndex(tarvik::TForm1::PageSettings);
+    form.findChild<QPushButton*>(QStringLiteral("BitBtnSaveSchKp"))->click();
+    form.PageControl1->setCurrentIndex(tarvik::TForm1::PageEnergy);
+    form.findChild<QPushButton*>(QStringLiteral("sBitBtnEnClear"))->click();
     return 0;
 }

@@ -145,8 +145,8 @@ private slots:
         QVERIFY(!g.guard.mayWrite(g.all()));
         QCOMPARE(g.messages.questions.size(), 1);
         const QString q = g.messages.questions.first();
-        QVERIFY2(q.startsWith(QStringLiteral("Записать в прибор (логический номер 1, "
-                                             "порт Comm1 (/dev/ttyUSB0))?")),
+        QVERIFY2(q.startsWith(QStringLiteral("Записать в прибор?\nПрибор: логический номер 1, "
+                                             "порт Comm1 (/dev/ttyUSB0).\n")),
                  qPrintable(q));
         QVERIFY2(q.contains(QStringLiteral("Число: 10 (в приборе: 10)")), qPrintable(q));
         QVERIFY2(q.contains(QStringLiteral("Скорость: 19200 (в приборе: не прочитано)")),
@@ -168,15 +168,15 @@ private slots:
         g.device.setDeviceNumber(123456);
         g.messages.answer = false;
         g.guard.mayWrite({g.edit});
-        QVERIFY2(g.messages.questions.last().contains(
-                     QStringLiteral("(логический номер 1, номер прибора 123456, порт Comm1")),
+        QVERIFY2(g.messages.questions.last().contains(QStringLiteral(
+                     "Прибор: логический номер 1, номер прибора 123456, порт Comm1")),
                  qPrintable(g.messages.questions.last()));
         g.device.setAddress(7);
         QVERIFY(!g.device.deviceNumber());
         g.guard.mayWrite({g.edit});
-        QVERIFY2(
-            g.messages.questions.last().contains(QStringLiteral("(логический номер 7, порт Comm1")),
-            qPrintable(g.messages.questions.last()));
+        QVERIFY2(g.messages.questions.last().contains(
+                     QStringLiteral("Прибор: логический номер 7, порт Comm1")),
+                 qPrintable(g.messages.questions.last()));
     }
 };
 

@@ -213,9 +213,9 @@ private slots:
         w.click("sBitBtnEnClear");
         QCOMPARE(w.messages.questions.size(), 1);
         const QString q = w.messages.questions.first();
-        QVERIFY2(q.startsWith(QStringLiteral("Очистить информацию об энергии в приборе "
-                                             "(логический номер 1, номер прибора 24681357, порт "
-                                             "Comm1")),
+        QVERIFY2(q.startsWith(QStringLiteral("Очистить информацию об энергии в приборе?\n"
+                                             "Прибор: логический номер 1, номер прибора 24681357, "
+                                             "порт Comm1")),
                  qPrintable(q));
         QVERIFY2(q.contains(QStringLiteral("восстановить их будет нельзя")), qPrintable(q));
         QCOMPARE(w.framesSent, before);
