@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -15,35 +16,12 @@ namespace tarvik {
 
 // ---------------------------------------------------------------- Windows-1251
 
-namespace {
-
-// 0x80..0xBF of Windows-1251; 0xC0..0xFF are А..я in alphabetical order. 0x98 has no character
-// in the code page and reads as U+0098, as Windows itself reads it.
-// clang-format off
-constexpr std::array<char16_t, 64> Cp1251Upper{
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, // 80
-    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F, // 88
-    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 90
-    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, // 98
-    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7, // A0
-    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, // A8
-    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, // B0
-    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457, // B8
-};
-// clang-format on
-
-} // namespace
-
 QString FromWindows1251(QByteArrayView bytes) {
-    QString out(bytes.size(), Qt::Uninitialized);
-    QChar* to = out.data();
-    for (const char c : bytes) {
-        const auto b = quint8(c);
-        *to++ = b < 0x80   ? QChar(b)
-                : b < 0xC0 ? QChar(Cp1251Upper[b - 0x80])
-                           : QChar(0x0410 + b - 0xC0);
-    }
-    return out;
+    // The platform's converter (ICU under Qt): every byte of the code page has a character, 0x98
+    // included, which reads as U+0098 as Windows itself reads it.
+    QStringDecoder decoder("windows-1251");
+    Q_ASSERT_X(decoder.isValid(), "FromWindows1251", "Qt without a Windows-1251 converter");
+    return decoder.decode(bytes);
 }
 
 // ---------------------------------------------------------------- the lines of the file

@@ -312,17 +312,35 @@ private slots:
         if (!locked.isEmpty()) QCOMPARE(f->ini(), content);
     }
 
-    // The table of the code page against Qt's own where Qt has one (built with ICU).
-    void windows1251MatchesQt() {
-        QStringDecoder qt("windows-1251");
-        if (!qt.isValid()) QSKIP("this Qt has no Windows-1251 decoder");
+    // The platform's converter reads every byte of the code page as the code page defines it
+    // (0x80..0xBF from the table of the code page; 0xC0..0xFF are А..я in alphabetical order;
+    // 0x98 has no character and reads as U+0098, as Windows reads it).
+    void windows1251AllBytes() {
+        // clang-format off
+        static constexpr char16_t Upper[64] = {
+            0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, // 80
+            0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F, // 88
+            0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 90
+            0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, // 98
+            0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7, // A0
+            0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, // A8
+            0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, // B0
+            0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457, // B8
+        };
+        // clang-format on
         QByteArray all(256, '\0');
         for (int b = 0; b < 256; ++b)
             all[b] = char(b);
-        const QString expected = qt.decode(all);
         const QString actual = FromWindows1251(all);
-        for (int b = 0; b < 256; ++b)
-            QVERIFY2(actual.at(b) == expected.at(b), qPrintable(QString::number(b, 16)));
+        QCOMPARE(actual.size(), 256);
+        for (int b = 0; b < 256; ++b) {
+            const char16_t expected = b < 0x80   ? char16_t(b)
+                                      : b < 0xC0 ? Upper[b - 0x80]
+                                                 : char16_t(0x0410 + b - 0xC0);
+            QVERIFY2(actual.at(b).unicode() == expected,
+                     qPrintable(QStringLiteral("%1: %2").arg(b, 2, 16).arg(actual.at(b).unicode(),
+                                                                           4, 16)));
+        }
     }
 
     void orderSerialDevices_data() {
