@@ -9,7 +9,6 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
-#include <array>
 #include <optional>
 
 namespace tarvik {
