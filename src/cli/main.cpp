@@ -126,9 +126,10 @@ QString portLabel(const Line& line, const SerialPort& port) {
                : QStringLiteral("%1 (%2)").arg(line.name, device);
 }
 
-class Session {
+// One run of tarvik-read: the line set up, the reads or the scan made, the exit status.
+class ReadCommand {
 public:
-    Session(const ReadOptions& options, const Line& line)
+    ReadCommand(const ReadOptions& options, const Line& line)
         : options_(options), line_(line), port_(line.resolver), link_(port_, messages_) {
         port_.setPortNumber(line.portNumber);
         port_.setBaudRate(line.baud);
@@ -284,6 +285,6 @@ int main(int argc, char* argv[]) {
         say(error);
         return Exit::Usage;
     }
-    Session session(*parsed.options, *line);
-    return session.run();
+    ReadCommand command(*parsed.options, *line);
+    return command.run();
 }
