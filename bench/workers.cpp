@@ -230,7 +230,7 @@ int infochanWorker(int& argc, char** argv, const QString& iniPath, double second
     bool goodInBatch = false;
     bool measuring = false;
     double wall0 = 0;
-    QObject::connect(page, &InfoChanPage::packetReceived, [&](const QByteArray&, bool good) {
+    QObject::connect(&page->feed(), &InfoChanFeed::packetReceived, [&](const QByteArray&, bool good) {
         if (!measuring) return;
         (good ? received : bad)++;
         goodInBatch = goodInBatch || good;

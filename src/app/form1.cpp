@@ -302,14 +302,14 @@ void TForm1::FormCreate() {
 
 void TForm1::ShowTrafficMonitor() {
     if (!trafficMonitor_)
-        trafficMonitor_ = new TrafficMonitor(*link_, *infoChanPage_, messages_, this);
+        trafficMonitor_ = new TrafficMonitor(*link_, infoChanPage_->feed(), messages_, this);
     trafficMonitor_->show();
     trafficMonitor_->raise();
     trafficMonitor_->activateWindow();
 }
 
 void TForm1::ShowRecordWindow() {
-    if (!recordWindow_) recordWindow_ = new RecordWindow(*measurePage_, *link_, messages_, this);
+    if (!recordWindow_) recordWindow_ = new RecordWindow(measurePage_->feed(), *link_, messages_, this);
     recordWindow_->show();
     recordWindow_->raise();
     recordWindow_->activateWindow();

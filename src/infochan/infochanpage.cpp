@@ -210,7 +210,7 @@ void InfoChanPage::Receive(int /*count*/) {
             newest = &e;
         else
             crcError = true;
-        emit packetReceived(e.packet, e.kind == InfoChanReceiver::Event::Packet);
+        feed_.publish(e.packet, e.kind == InfoChanReceiver::Event::Packet);
     }
     if (crcError) link_.ShowStatusMessage(QStringLiteral("  Ошибка контрольной суммы !"));
     if (newest) {

@@ -2,6 +2,7 @@
 // second interface, checks them and shows the 31 values scaled by the limits in the packet.
 #pragma once
 
+#include "infochanfeed.h"
 #include "infochanpacket.h"
 #include "infochanreceiver.h"
 #include "timer.h"
@@ -40,11 +41,8 @@ public:
     Timer& TimerChanInfo() { return timerChanInfo_; }
     // What the last good packet said; kept when the page is blanked.
     const InfoChanData& Data() const { return data_; }
-
-signals:
-    // Every complete packet found in the stream, whole (header and CRC included), and whether
-    // its CRC was good: for the traffic monitor.
-    void packetReceived(const QByteArray& packet, bool good);
+    // Every complete packet found in the stream: for the traffic monitor.
+    InfoChanFeed& feed() { return feed_; }
 
 private:
     void retryLostPort();
@@ -55,6 +53,7 @@ private:
 
     ModbusLink& link_;
     Messages& messages_;
+    InfoChanFeed feed_;
     Timer timerChanInfo_;
     InfoChanReceiver receiver_;
     InfoChanData data_;

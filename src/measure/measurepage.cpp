@@ -546,14 +546,14 @@ void MeasurePage::ShowMeasurements(QByteArrayView block) {
             f = {bits, decoder_.NoInfo, decoder_.FormatValue(table[pair].code, value)};
         ShowValue(valueEdits_[pair], f.text);
     }
-    emit measurementsShown(set);
+    feed_.publish(set);
 }
 
 void MeasurePage::ClearMeasurementEdits() {
     // All 31: the zero-sequence values too, or they would stand there stale, looking current.
     for (QLineEdit* edit : valueEdits_)
         if (!edit->text().isEmpty()) edit->clear(); // an edit left as it is is not repainted
-    emit measurementsCleared();
+    feed_.clear();
 }
 
 } // namespace tarvik

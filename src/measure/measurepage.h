@@ -4,7 +4,9 @@
 
 #include "decode.h"
 #include "inquiry.h"
+#include "measuredset.h"
 #include "measuredvalues.h"
+#include "measurementfeed.h"
 #include "modbuslink.h"
 #include "timer.h"
 
@@ -25,13 +27,6 @@ namespace tarvik {
 
 class Lamp;
 class Messages;
-
-// The 31 values of one reply as the page showed them: the floats, and for each whether the device
-// sent its no-information marker instead.
-struct MeasuredSet {
-    std::array<float, 31> values{};
-    std::array<bool, 31> noInfo{};
-};
 
 class MeasurePage : public QWidget {
     Q_OBJECT
@@ -61,6 +56,10 @@ public:
 
     static constexpr int PortRetryMs = 1000;
 
+    // The values of each reply shown, and their emptying (a reply missing or damaged): for the
+    // recording and the trend.
+    MeasurementFeed& feed() { return feed_; }
+
     // The 31 quantities: pair i of the block is shown in the edit of entry i.
     using MeasuredValue = tarvik::MeasuredValue;
     static const std::array<MeasuredValue, 31>& MeasuredValues() {
@@ -70,10 +69,6 @@ public:
 signals:
     // BitBtnExit belongs to the window: it is disabled while polling runs.
     void exitButtonEnabled(bool on);
-    // The values of a reply were shown, or the values were emptied (a reply missing or
-    // damaged): for the recording and the trend.
-    void measurementsShown(const tarvik::MeasuredSet& set);
-    void measurementsCleared();
     // The bus scan's button was clicked; the window opens "Поиск устройства".
     void busScanRequested();
 
@@ -96,6 +91,7 @@ private:
     QPointer<ModbusLink> linkAlive_;
     RegisterDecoder& decoder_;
     Messages& messages_;
+    MeasurementFeed feed_;
     Timer timerAuto_;
     Timer portRetry_;
     InquiryRecord measurementRequest_;

@@ -1,6 +1,7 @@
 #include "csvrecording.h"
 
 #include "decode.h"
+#include "measurementfeed.h"
 #include "modbuslink.h"
 #include "quantities.h"
 
@@ -64,8 +65,8 @@ QString CsvFormat::timeStamp(const QDateTime& at) {
 
 // ---------------------------------------------------------------- recorder
 
-CsvRecorder::CsvRecorder(MeasurePage& page, ModbusLink& link, QObject* parent)
-    : QObject(parent), page_(page), link_(link) {
+CsvRecorder::CsvRecorder(MeasurementFeed& feed, ModbusLink& link, QObject* parent)
+    : QObject(parent), feed_(feed), link_(link) {
     syncLater_.setSingleShot(true);
     syncLater_.setInterval(SyncPeriodMs);
     connect(&syncLater_, &QTimer::timeout, this, &CsvRecorder::sync);
@@ -93,9 +94,9 @@ bool CsvRecorder::start(const QString& path) {
     rowDue_ = link_.awaitingReply() && link_.inquiryKind() == MeasurementKind;
     connections_ << connect(&link_, &ModbusLink::requestSent, this, [this](quint8 kind) {
         rowDue_ = kind == MeasurementKind;
-    }) << connect(&page_, &MeasurePage::measurementsShown, this, [this](const MeasuredSet& set) {
+    }) << connect(&feed_, &MeasurementFeed::measured, this, [this](const MeasuredSet& set) {
         append(QDateTime::currentDateTime(), set);
-    }) << connect(&page_, &MeasurePage::measurementsCleared, this, [this] {
+    }) << connect(&feed_, &MeasurementFeed::cleared, this, [this] {
         // Once per request: a damaged reply clears the values, and so does
         // the time-out that follows it.
         if (rowDue_) appendGap(QDateTime::currentDateTime());

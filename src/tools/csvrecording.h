@@ -10,7 +10,7 @@
 // most.
 #pragma once
 
-#include "measurepage.h"
+#include "measuredset.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -23,6 +23,7 @@
 
 namespace tarvik {
 
+class MeasurementFeed;
 class ModbusLink;
 
 // The lines of the file under the regional settings in force when it is made.
@@ -47,9 +48,9 @@ private:
 class CsvRecorder : public QObject {
     Q_OBJECT
 public:
-    // Records what `page` shows; `link` tells when a measurement request goes out, so that a
+    // Records what `feed` publishes; `link` tells when a measurement request goes out, so that a
     // reply that is damaged and then times out gives one empty row, not two.
-    CsvRecorder(MeasurePage& page, ModbusLink& link, QObject* parent = nullptr);
+    CsvRecorder(MeasurementFeed& feed, ModbusLink& link, QObject* parent = nullptr);
     ~CsvRecorder() override;
 
     // Creates (or empties) the file and writes the header. False, with errorString(), when it
@@ -76,7 +77,7 @@ private:
     void sync();
     void fail(const QString& reason);
 
-    MeasurePage& page_;
+    MeasurementFeed& feed_;
     ModbusLink& link_;
     std::unique_ptr<QFile> file_;
     std::unique_ptr<CsvFormat> format_;

@@ -1,6 +1,6 @@
 #include "quantities.h"
 
-#include "measurepage.h"
+#include "measuredvalues.h"
 
 #include <array>
 
@@ -22,7 +22,7 @@ QuantityLabel Parse(const char* label) {
 const QuantityLabel& Quantity(int i) {
     static const std::array<QuantityLabel, QuantityCount> labels = [] {
         std::array<QuantityLabel, QuantityCount> out;
-        const auto& table = MeasurePage::MeasuredValues();
+        const auto& table = MeasuredValues();
         for (int k = 0; k < QuantityCount; ++k)
             out[k] = Parse(table[k].label);
         return out;
@@ -31,7 +31,7 @@ const QuantityLabel& Quantity(int i) {
 }
 
 int QuantityDecimals(int i) {
-    return MeasurePage::MeasuredValues()[std::size_t(i)].code == 4 ? 4 : 3;
+    return MeasuredValues()[std::size_t(i)].code == 4 ? 4 : 3;
 }
 
 } // namespace tarvik

@@ -1,7 +1,7 @@
 #include "recordwindow.h"
 
 #include "csvrecording.h"
-#include "measurepage.h"
+#include "measurementfeed.h"
 #include "messages.h"
 #include "quantities.h"
 #include "trendchart.h"
@@ -33,11 +33,12 @@ QString DocumentsFile(const QString& name) {
 
 } // namespace
 
-RecordWindow::RecordWindow(MeasurePage& page, ModbusLink& link, Messages& messages, QWidget* parent)
-    : QWidget(parent, Qt::Window), page_(page), messages_(messages) {
+RecordWindow::RecordWindow(MeasurementFeed& feed, ModbusLink& link, Messages& messages,
+                           QWidget* parent)
+    : QWidget(parent, Qt::Window), feed_(feed), messages_(messages) {
     setObjectName(QStringLiteral("RecordWindow"));
     setWindowTitle(QStringLiteral("Запись и тренд"));
-    recorder_ = new CsvRecorder(page, link, this);
+    recorder_ = new CsvRecorder(feed, link, this);
     chart_ = new TrendChart(this);
 
     record_ = new QPushButton(StartCaption, this);
@@ -128,11 +129,11 @@ void RecordWindow::follow(bool on) {
         connections_.clear();
         return;
     }
-    connections_ << connect(&page_, &MeasurePage::measurementsShown, this,
+    connections_ << connect(&feed_, &MeasurementFeed::measured, this,
                             [this](const MeasuredSet& set) {
                                 chart_->add(QDateTime::currentMSecsSinceEpoch(), set);
                             })
-                 << connect(&page_, &MeasurePage::measurementsCleared, this,
+                 << connect(&feed_, &MeasurementFeed::cleared, this,
                             [this] { chart_->addGap(QDateTime::currentMSecsSinceEpoch()); });
 }
 

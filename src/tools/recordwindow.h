@@ -15,7 +15,7 @@ class QPushButton;
 namespace tarvik {
 
 class CsvRecorder;
-class MeasurePage;
+class MeasurementFeed;
 class Messages;
 class ModbusLink;
 class TrendChart;
@@ -23,7 +23,7 @@ class TrendChart;
 class RecordWindow : public QWidget {
     Q_OBJECT
 public:
-    RecordWindow(MeasurePage& page, ModbusLink& link, Messages& messages,
+    RecordWindow(MeasurementFeed& feed, ModbusLink& link, Messages& messages,
                  QWidget* parent = nullptr);
 
     CsvRecorder& recorder() const { return *recorder_; }
@@ -49,7 +49,7 @@ private:
     void follow(bool on);
     void showState();
 
-    MeasurePage& page_;
+    MeasurementFeed& feed_;
     Messages& messages_;
     CsvRecorder* recorder_ = nullptr;
     TrendChart* chart_ = nullptr;

@@ -1,6 +1,6 @@
 #include "trafficmonitor.h"
 
-#include "infochanpage.h"
+#include "infochanfeed.h"
 #include "messages.h"
 #include "modbuslink.h"
 #include "warningcolour.h"
@@ -32,7 +32,7 @@ const QString ResumeCaption = QStringLiteral("Продолжить");
 
 } // namespace
 
-TrafficMonitor::TrafficMonitor(ModbusLink& link, InfoChanPage& infoChan, Messages& messages,
+TrafficMonitor::TrafficMonitor(ModbusLink& link, InfoChanFeed& infoChan, Messages& messages,
                                QWidget* parent)
     : QWidget(parent, Qt::Window), link_(link), infoChan_(infoChan), messages_(messages) {
     setObjectName(QStringLiteral("TrafficMonitor"));
@@ -159,7 +159,7 @@ void TrafficMonitor::listen(bool on) {
                  << connect(&link_, &ModbusLink::frameReceived, this,
                             &TrafficMonitor::frameReceived)
                  << connect(&link_, &ModbusLink::replyTimedOut, this, &TrafficMonitor::timedOut)
-                 << connect(&infoChan_, &InfoChanPage::packetReceived, this,
+                 << connect(&infoChan_, &InfoChanFeed::packetReceived, this,
                             [this](const QByteArray& packet, bool good) {
                                 model_->addInfoPacket(QDateTime::currentMSecsSinceEpoch(), packet,
                                                       good);

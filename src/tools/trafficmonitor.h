@@ -16,14 +16,14 @@ class QTableView;
 
 namespace tarvik {
 
-class InfoChanPage;
+class InfoChanFeed;
 class Messages;
 class ModbusLink;
 
 class TrafficMonitor : public QWidget {
     Q_OBJECT
 public:
-    TrafficMonitor(ModbusLink& link, InfoChanPage& infoChan, Messages& messages,
+    TrafficMonitor(ModbusLink& link, InfoChanFeed& infoChan, Messages& messages,
                    QWidget* parent = nullptr);
 
     TrafficModel& model() { return *model_; }
@@ -51,7 +51,7 @@ private:
     void updateCount();
 
     ModbusLink& link_;
-    InfoChanPage& infoChan_;
+    InfoChanFeed& infoChan_;
     Messages& messages_;
     TrafficModel* model_ = nullptr;
     QTableView* view_ = nullptr;

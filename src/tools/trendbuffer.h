@@ -2,7 +2,7 @@
 // them. Qt Core only.
 #pragma once
 
-#include "measurepage.h"
+#include "measuredset.h"
 
 #include <QList>
 #include <QPointF>

@@ -44,7 +44,7 @@ struct Bench {
     ModbusLink link{port, messages};
     RegisterDecoder decoder;
     MeasurePage page{link, decoder, messages};
-    RecordWindow window{page, link, messages};
+    RecordWindow window{page.feed(), link, messages};
     QString path = dir.filePath(QStringLiteral("values.csv"));
 
     QPushButton* start() const { return page.findChild<QPushButton*>("BitBtnStart"); }

@@ -47,7 +47,7 @@ struct Bench {
     RecordingMessages messages;
     ModbusLink link{port, messages};
     InfoChanPage infoChan{link, messages};
-    TrafficMonitor monitor{link, infoChan, messages};
+    TrafficMonitor monitor{link, infoChan.feed(), messages};
     qint64 nowMs = QDateTime(QDate(2024, 5, 17), QTime(14, 3, 7)).toMSecsSinceEpoch();
 
     Bench() {
