@@ -7,6 +7,8 @@ packages=(
   # The build. Qt Charts' CMake package needs Qt OpenGL's, which qt6-base-dev does not bring.
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
+  # Qt's own texts (dialog buttons, the edit fields' menu) in Russian.
+  qt6-translations-l10n
   # The interoperability test's Modbus master.
   mbpoll
   # The benchmark's baseline: a plain C Modbus client polling the same simulator.

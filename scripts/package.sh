@@ -46,7 +46,8 @@ done
 echo "==== dependencies ===="
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "$depends"
-for lib in libqt6core6 libqt6widgets6 libqt6serialport6 libqt6network6 qt6-qpa-plugins; do
+for lib in libqt6core6 libqt6widgets6 libqt6serialport6 libqt6network6 qt6-qpa-plugins \
+  qt6-translations-l10n; do
   grep -q "$lib" <<<"$depends" || { echo "the package does not depend on $lib" >&2; exit 1; }
 done
 

@@ -4,6 +4,7 @@
 #include "messageboxes.h"
 #include "portresolver.h"
 #include "switchingserialport.h"
+#include "translations.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -79,6 +80,7 @@ int main(int argc, char* argv[]) {
     }
 
     QApplication app(argc, argv);
+    tarvik::InstallQtTranslations(app);
     const std::vector<const StartupOption*> options = parseCommandLine(app);
     tarvik::MessageBoxes messages;
     try {

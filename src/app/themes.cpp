@@ -14,7 +14,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <utility>
 
 namespace tarvik {
 
@@ -57,6 +60,39 @@ QColor mix(QRgb a, QRgb b, double t) {
                             float(ca.blueF() * (1 - t) + cb.blueF() * t));
 }
 
+// The contrast of two colours as WCAG 2 defines it: 1 (none) to 21 (black on white).
+double contrast(const QColor& a, const QColor& b) {
+    auto luminance = [](const QColor& c) {
+        auto channel = [](float v) {
+            return v <= 0.03928f ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Disabled text stands back from enabled text, but must still be read: where the theme's
+// disabled colour falls below 3:1 against its background, it moves towards the enabled colour
+// until it reaches that.
+void keepDisabledTextReadable(QPalette& p) {
+    constexpr double Least = 3.1; // a margin over 3:1 for the rounding to whole colour steps
+    const std::pair<QPalette::ColorRole, QPalette::ColorRole> pairs[] = {
+        {QPalette::WindowText, QPalette::Window},
+        {QPalette::ButtonText, QPalette::Button},
+        {QPalette::Text, QPalette::Base},
+    };
+    for (const auto& [role, background] : pairs) {
+        const QColor back = p.color(QPalette::Disabled, background);
+        const QColor enabled = p.color(QPalette::Active, role);
+        QColor text = p.color(QPalette::Disabled, role);
+        for (double t = 0.1; contrast(text, back) < Least && t <= 1.0; t += 0.1)
+            text = mix(p.color(QPalette::Disabled, role).rgb(), enabled.rgb(), t);
+        p.setColor(QPalette::Disabled, role, text);
+    }
+}
+
 QPalette paletteOf(const Theme& t) {
     QPalette p{QColor(t.button), QColor(t.window)}; // derives light, mid, dark and shadow
     p.setColor(QPalette::WindowText, QColor(t.windowText));
@@ -77,6 +113,7 @@ QPalette paletteOf(const Theme& t) {
     p.setColor(QPalette::Disabled, QPalette::ButtonText, mix(t.buttonText, t.button, 0.5));
     p.setColor(QPalette::Disabled, QPalette::Base, QColor(t.window));
     p.setColor(QPalette::Disabled, QPalette::Highlight, mix(t.highlight, t.window, 0.5));
+    keepDisabledTextReadable(p);
     return p;
 }
 
@@ -130,7 +167,9 @@ QString ApplyTheme(const QString& themeName) {
     // banner has its own, and the style frames the tool tips.
     const Theme& theme = Themes[size_t(index)];
     if (ThemeNames().at(index) == DefaultThemeName) {
-        QApplication::setPalette(app->style()->standardPalette());
+        QPalette standard = app->style()->standardPalette();
+        keepDisabledTextReadable(standard);
+        QApplication::setPalette(standard);
         programStyle->setToolTipFrame(QColor());
         bannerSheet().clear();
     } else {

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QLocale>
 #include <QCheckBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -106,6 +107,10 @@ QWidget* ClockPage::buildClockGroup() {
 
     calendar_ = new QCalendarWidget(box);
     calendar_->setObjectName(QStringLiteral("sMonthCalendar"));
+    // Month and day names in Russian like the rest of the page, whatever the system language;
+    // the week starts on Monday.
+    calendar_->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+    calendar_->setFirstDayOfWeek(Qt::Monday);
     calendar_->setSelectedDate(now_().date());
     calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar_->setFixedSize(calendar_->sizeHint().expandedTo(QSize(280, 180)));

@@ -7,7 +7,9 @@
 namespace tarvik {
 QObject* MakeFormTest();
 QObject* MakePortsTest();
+QObject* MakeRussianTest();
 QObject* MakeSettingsFileTest();
+QObject* MakeThemesTest();
 QObject* MakeWriteGuardTest();
 } // namespace tarvik
 
@@ -15,7 +17,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvik"));
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    return tarvik::RunTests({tarvik::MakeFormTest, tarvik::MakePortsTest,
-                             tarvik::MakeSettingsFileTest, tarvik::MakeWriteGuardTest},
+    return tarvik::RunTests({tarvik::MakeFormTest, tarvik::MakePortsTest, tarvik::MakeRussianTest,
+                             tarvik::MakeSettingsFileTest, tarvik::MakeThemesTest,
+                             tarvik::MakeWriteGuardTest},
                             argc, argv);
 }

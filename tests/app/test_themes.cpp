@@ -1,0 +1,80 @@
+// Every theme keeps disabled text readable (at least 3:1 against its background, as WCAG
+// computes contrast), and Qt's own texts come in Russian.
+#include "themes.h"
+#include "translations.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QTest>
+#include <cmath>
+
+namespace tarvik {
+
+namespace {
+
+double luminance(const QColor& c) {
+    auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+class ThemesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanupTestCase() { ApplyTheme(DefaultThemeName); }
+
+    void disabledTextIsReadable_data() {
+        QTest::addColumn<QString>("theme");
+        for (const QString& name : ThemeNames())
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void disabledTextIsReadable() {
+        QFETCH(QString, theme);
+        QCOMPARE(ApplyTheme(theme), theme);
+        const QPalette p = QApplication::palette();
+        const struct {
+            const char* what;
+            QPalette::ColorRole text, background;
+        } pairs[] = {
+            {"text on window", QPalette::WindowText, QPalette::Window},
+            {"button text on button", QPalette::ButtonText, QPalette::Button},
+            {"edit text on its field", QPalette::Text, QPalette::Base},
+        };
+        for (const auto& pair : pairs) {
+            const QColor text = p.color(QPalette::Disabled, pair.text);
+            const QColor back = p.color(QPalette::Disabled, pair.background);
+            const double ratio = contrast(text, back);
+            QVERIFY2(ratio >= 3.0, qPrintable(QStringLiteral("%1: %2 on %3 is %4:1")
+                                                  .arg(QLatin1String(pair.what), text.name(),
+                                                       back.name())
+                                                  .arg(ratio, 0, 'f', 2)));
+            // Still told apart from the enabled text.
+            QVERIFY(text != p.color(QPalette::Active, pair.text));
+        }
+    }
+
+    void qtTextsAreRussian() {
+        QVERIFY(InstallQtTranslations(*QCoreApplication::instance()));
+        // Message boxes and file dialogs, and the edit fields' context menu.
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Да"));
+        QCOMPARE(QCoreApplication::translate("QWidgetTextControl", "Select All"),
+                 QStringLiteral("Выделить всё"));
+    }
+};
+
+QObject* MakeThemesTest() {
+    return new ThemesTest;
+}
+
+} // namespace tarvik
+
+#include "test_themes.moc"
