@@ -11,6 +11,8 @@ namespace {
 void show(QMessageBox::Icon icon, const QString& caption, const QString& text) {
     // The window the user works in owns the box, so it stays in front of it.
     QMessageBox box(icon, caption, text, QMessageBox::Ok, QApplication::activeWindow());
+    // Qt's Russian translation keeps "OK" in Latin letters.
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("ОК"));
     box.exec();
 }
 

@@ -3,22 +3,28 @@
 // formats.
 #include "appfixture.h"
 #include "busscanwindow.h"
+#include "messageboxes.h"
 #include "recordwindow.h"
 #include "themes.h"
 #include "trafficmonitor.h"
+#include "translations.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
+#include <memory>
 
 namespace tarvik {
 
@@ -30,10 +36,11 @@ const QStringList AllowedWords{
     // The quantities' symbols and units as the device shows them.
     "Ua", "Ub", "Uc", "Uab", "Ubc", "Uca", "Ia", "Ib", "Ic", "Pa", "Pb", "Pc", "Qa", "Qb", "Qc",
     "Sa", "Sb", "Sc", "Kp", "Kpa", "Kpb", "Kpc", "Uf", "If", "Pf", "Qf", "Sf", "W", "kW", "MW",
-    "mA", "mc", "max", "Hz", "var", "VA", "B",
+    "Uo", "Io", "Cos", "Fa", "Fb", "Fc", "Rs", "mA", "mc", "max", "Hz", "var", "VA",
+    // The device's own captions: the window's title and the button that clears the energy.
+    "v", "Ok",
     // Ports, protocols, formats, the program.
-    "COM", "Comm", "Modbus", "RTU", "RS", "CRC", "CSV", "PNG", "tcp", "USB", "Tarvik", "ttyUSB",
-    "dev", "ttyS", "pts"};
+    "Ctrl", "COM", "Comm", "Modbus", "RTU", "RS", "CRC", "CSV", "PNG", "tcp", "USB", "Tarvik"};
 
 QStringList visibleTexts(QWidget* root) {
     QStringList out;
@@ -63,6 +70,31 @@ QStringList visibleTexts(QWidget* root) {
     return out;
 }
 
+// The Latin words of `texts` that are none of the allowed ones, each with the text it stands in.
+QStringList foreignWords(const QStringList& texts, const QString& window) {
+    static const QStringList themeWords = [] {
+        QStringList out;
+        for (const QString& name : ThemeNames())
+            out << name.split(QRegularExpression(QStringLiteral("[^A-Za-z]+")), Qt::SkipEmptyParts);
+        return out;
+    }();
+    // A single letter is a quantity's symbol (U, I, P, "Ua-b"); a device path names a port.
+    static const QRegularExpression latinWord(QStringLiteral("[A-Za-z]{2,}"));
+    static const QRegularExpression devicePath(QStringLiteral("/dev/\\S*"));
+    QStringList foreign;
+    for (const QString& shown : texts) {
+        const QString text = QString(shown).remove(devicePath);
+        for (auto it = latinWord.globalMatch(text); it.hasNext();) {
+            const QString word = it.next().captured();
+            if (AllowedWords.contains(word) || themeWords.contains(word)) continue;
+            const QString where =
+                window + QStringLiteral(": ") + word + QStringLiteral(" in \"") + shown + u'"';
+            if (!foreign.contains(where)) foreign << where;
+        }
+    }
+    return foreign;
+}
+
 } // namespace
 
 class RussianTest : public QObject {
@@ -75,25 +107,50 @@ private slots:
         form.ShowTrafficMonitor();
         form.ShowRecordWindow();
         form.ShowBusScan();
-        QStringList themeWords;
-        for (const QString& name : ThemeNames())
-            themeWords << name.split(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")),
-                                     Qt::SkipEmptyParts);
-
-        const QRegularExpression latinWord(QStringLiteral("[A-Za-z]+"));
         QStringList foreign;
         for (QWidget* window : QList<QWidget*>{&form, form.trafficMonitor(), form.recordWindow(),
-                                               form.busScanWindow()}) {
-            for (const QString& text : visibleTexts(window)) {
-                for (auto it = latinWord.globalMatch(text); it.hasNext();) {
-                    const QString word = it.next().captured();
-                    if (AllowedWords.contains(word) || themeWords.contains(word)) continue;
-                    const QString where = window->objectName() + QStringLiteral(": ") + word +
-                                          QStringLiteral(" in \"") + text + u'"';
-                    if (!foreign.contains(where)) foreign << where;
-                }
-            }
-        }
+                                               form.busScanWindow()})
+            foreign << foreignWords(visibleTexts(window), window->objectName());
+        QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(u'\n')));
+    }
+
+    // The program's message boxes and Qt's own dialogs and menus as the program opens them,
+    // with Qt's translation loaded as at start.
+    void dialogsAreRussian() {
+        QVERIFY(InstallQtTranslations(*QCoreApplication::instance()));
+        QStringList texts;
+        // Each box is walked while it is open, then closed.
+        auto walkOpenBox = [&texts] {
+            QTimer::singleShot(0, [&texts] {
+                QWidget* box = QApplication::activeModalWidget();
+                if (!box) return;
+                texts << visibleTexts(box);
+                box->close();
+            });
+        };
+        MessageBoxes boxes;
+        walkOpenBox();
+        boxes.error(QStringLiteral("Ошибка"));
+        walkOpenBox();
+        boxes.question(QStringLiteral("Записать?"), QStringLiteral("Записать"));
+
+        // A file dialog: its buttons, labels and title (the names of files and folders are the
+        // machine's).
+        QFileDialog files(nullptr, QStringLiteral("Запись в файл"));
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        files.setAcceptMode(QFileDialog::AcceptSave);
+        texts << files.windowTitle();
+        for (auto* b : files.findChildren<QAbstractButton*>())
+            texts << b->text() << b->toolTip();
+        for (auto* l : files.findChildren<QLabel*>())
+            texts << l->text();
+
+        QLineEdit edit;
+        std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+        for (QAction* action : menu->actions())
+            texts << action->text();
+        QVERIFY(texts.size() > 20);
+        const QStringList foreign = foreignWords(texts, QStringLiteral("Qt"));
         QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(u'\n')));
     }
 };

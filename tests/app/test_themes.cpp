@@ -1,7 +1,6 @@
-// Every theme keeps disabled text readable (at least 3:1 against its background, as WCAG
-// computes contrast), and Qt's own texts come in Russian.
+// Every theme keeps disabled text readable: at least 3:1 against its background, as WCAG
+// computes contrast.
 #include "themes.h"
-#include "translations.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -59,15 +58,6 @@ private slots:
             // Still told apart from the enabled text.
             QVERIFY(text != p.color(QPalette::Active, pair.text));
         }
-    }
-
-    void qtTextsAreRussian() {
-        QVERIFY(InstallQtTranslations(*QCoreApplication::instance()));
-        // Message boxes and file dialogs, and the edit fields' context menu.
-        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
-        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Да"));
-        QCOMPARE(QCoreApplication::translate("QWidgetTextControl", "Select All"),
-                 QStringLiteral("Выделить всё"));
     }
 };
 
