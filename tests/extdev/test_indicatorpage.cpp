@@ -93,7 +93,7 @@ private slots:
         b.enterPage();
         b.read()->click();
         QCOMPARE(b.port.lastWritten(), ReadFrame);
-        QCOMPARE(b.link.inquiryKind(), quint8(13));
+        QCOMPARE(b.link.inquiryKind(), Request::IndicatorRead);
         QCOMPARE(b.link.expectedReplyLength(), quint16(65));
         QVERIFY(b.link.awaitingReply());
         QVERIFY(!b.read()->isEnabled());
@@ -347,7 +347,7 @@ private slots:
         QVERIFY(!b.link.awaitingReply());
         QVERIFY(b.save()->isEnabled());
         QVERIFY(b.read()->isEnabled());
-        QVERIFY(b.link.inquiryKind() != 12);
+        QVERIFY(b.link.inquiryKind() != Request::IndicatorWrite);
     }
 
     void writeRequest() {
@@ -362,7 +362,7 @@ private slots:
                      Lines({{{3, 120, 0}, {21, 120, -120}, {25, 100, 0}}}, FourWireScheme))
                      .toHex(' '));
         QVERIFY(b.port.lastWritten().endsWith(Hex("01 B3 56")));
-        QCOMPARE(b.link.inquiryKind(), quint8(12));
+        QCOMPARE(b.link.inquiryKind(), Request::IndicatorWrite);
         QCOMPARE(b.link.expectedReplyLength(), quint16(6));
         QVERIFY(!b.save()->isEnabled());
         QVERIFY(!b.read()->isEnabled());
