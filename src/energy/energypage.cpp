@@ -111,14 +111,11 @@ EnergyPage::EnergyPage(ModbusLink& link, RegisterDecoder& decoder, Messages& mes
 
 EnergyPage::~EnergyPage() {
     if (!linkAlive_) return;
-    for (Request kind : OwnKinds)
+    // The kinds this page sends, and whose replies it takes.
+    for (Request kind : {Request::EnergyRead, Request::ClearTimeRead, Request::Profile3Batch,
+                         Request::Profile30Start, Request::Profile30Record, Request::EnergyClear})
         linkAlive_->clearHandler(kind);
 }
-
-// The kinds this page sends, and whose replies it takes.
-const Request EnergyPage::OwnKinds[] = {Request::EnergyRead,      Request::ClearTimeRead,
-                                        Request::Profile3Batch,   Request::Profile30Start,
-                                        Request::Profile30Record, Request::EnergyClear};
 
 void EnergyPage::registerHandlers() {
     const QPointer<EnergyPage> page(this);

@@ -95,7 +95,6 @@ private:
     QWidget* buildProfileControls();
     QWidget* buildProfileTabs();
     void connectLink();
-    static const Request OwnKinds[];
     void registerHandlers();
     std::optional<quint16> slaveAddress();
 
