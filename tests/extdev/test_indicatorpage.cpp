@@ -214,7 +214,7 @@ private slots:
         QCOMPARE(b.save()->isEnabled(), saveButton);
         QCOMPARE(b.ind.IndicatorSaveAllowed(), saveAllowed);
         // The end of any exchange decides by what may be written.
-        b.link.SendInquiry({1, 0, 62, 0, 0, 0, 0, 0, 129, 0, 0, nullptr, 0});
+        b.link.SendInquiry(Read03Inquiry(1, 0, 62, Request::Measurement));
         b.link.TimerWaitAnswTimer();
         QCOMPARE(b.save()->isEnabled(), saveAllowed);
     }
@@ -286,7 +286,7 @@ private slots:
             QVERIFY(b.read()->isEnabled());
             return;
         }
-        b.link.SendInquiry({1, 0, 62, 0, 0, 0, 0, 0, 129, 0, 0, nullptr, 0});
+        b.link.SendInquiry(Read03Inquiry(1, 0, 62, Request::Measurement));
         if (end == "reply") {
             b.port.feed(Read03Reply(1, QByteArray(124, '\0')));
         } else if (end == "damaged") {
@@ -302,7 +302,7 @@ private slots:
 
         // With Pa on a line the exchange takes "Записать  " away.
         b.choose(1, 9);
-        b.link.SendInquiry({1, 0, 62, 0, 0, 0, 0, 0, 129, 0, 0, nullptr, 0});
+        b.link.SendInquiry(Read03Inquiry(1, 0, 62, Request::Measurement));
         b.link.TimerWaitAnswTimer();
         QCOMPARE(b.setpoints(), (QStringList{"110", "0", "", "", "", ""}));
         QVERIFY(!b.save()->isEnabled());
@@ -417,7 +417,7 @@ private slots:
         b.port.unusable = false;
         b.read()->click();
         b.port.unusable = true;
-        b.link.SendInquiry({1, 0, 62, 0, 0, 0, 0, 0, 129, 0, 0, nullptr, 0});
+        b.link.SendInquiry(Read03Inquiry(1, 0, 62, Request::Measurement));
         QVERIFY(!b.read()->isEnabled());
     }
 
