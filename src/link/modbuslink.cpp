@@ -206,18 +206,15 @@ SendOutcome ModbusLink::SendByLayout(const InquiryRecord& r) {
 }
 
 SendOutcome ModbusLink::SendRawFrame(const QByteArray& frame, quint16 expectedReplyLength) {
-    InquiryRecord r;
-    r.Kind = inquiryKind_;
-    return send(r, frame, expectedReplyLength, false,
+    return send(InquiryRecord{.Kind = inquiryKind_}, frame, expectedReplyLength, false,
                 ReplyExpectation::OwnLayout(frame, std::min<int>(expectedReplyLength, FrameSize)));
 }
 
 SendOutcome ModbusLink::SendRawFrame(const QByteArray& frame, ReplyExpectation expected,
                                      Statistics statistics) {
     const auto length = quint16(std::clamp<qsizetype>(expected.replyLength(), 0, FrameSize));
-    InquiryRecord r;
-    r.Kind = inquiryKind_;
-    return send(r, frame, length, false, std::move(expected), statistics);
+    return send(InquiryRecord{.Kind = inquiryKind_}, frame, length, false, std::move(expected),
+                statistics);
 }
 
 // ---------------------------------------------------------------- reception
