@@ -96,7 +96,7 @@ int linkWorker(int& argc, char** argv, const QString& path, double seconds, long
     request.StartRegister = MeasureFirstRegister;
     request.RegisterCount = MeasureRegisterCount;
     request.ExpectedLength = MeasureReplyLength;
-    request.Kind = 0;
+    request.Kind = Request::Measurement;
 
     PollCounter counter(seconds, simPid, [] { QCoreApplication::exit(0); });
     // The next request goes out as soon as the last one is done, as a master polling back to

@@ -351,11 +351,9 @@ void TForm1::connectSettingsPage() {
         sProgressBarSchKp->hide();
         BitBtnExit->setEnabled(true);
     });
-    // A function 06 write acknowledged (before its box): the progress bar goes and the clearing
-    // of the energy counters can be asked again.
+    // A function 06 write of the settings pages acknowledged (before its box): the progress bar
+    // goes.
     connect(settingsPage_, &SettingsPage::writeAcknowledged, sProgressBarSchKp, &QWidget::hide);
-    connect(settingsPage_, &SettingsPage::writeAcknowledged, energyPage_,
-            &EnergyPage::EnableClearButton);
     // The save of the scheme and the transformer values shows its steps on the bar.
     connect(settingsPage_, &SettingsPage::progress, this, [bar = sProgressBarSchKp](int percent) {
         bar->setValue(percent);

@@ -1,6 +1,5 @@
 #include "busscan.h"
 
-#include "framesent.h"
 #include "inquiry.h"
 #include "modbuslink.h"
 
@@ -35,12 +34,12 @@ int BusScan::ReplyTimeoutMs(qint32 baud, int marginMs) {
 
 BusScan::BusScan(ModbusLink& link, QObject* parent) : QObject(parent), link_(link) {
     connect(&link_, &ModbusLink::replyHandled, this, [this](quint8 kind) {
-        if (!pending_ || kind != ScanKind) return;
+        if (!pending_ || kind != KindNumber(Request::BusScan)) return;
         ++tally_.answered;
         advance();
     });
     connect(&link_, &ModbusLink::deviceException, this, [this](int code) {
-        if (!pending_ || link_.inquiryKind() != ScanKind) return;
+        if (!pending_ || link_.inquiryKind() != Request::BusScan) return;
         // A device is there, though it keeps its version to itself.
         ++tally_.answered;
         record({address_, speeds_[speedIndex_], std::nullopt, code});
@@ -77,7 +76,7 @@ bool BusScan::start() {
     if (running_ || link_.awaitingReply() || speeds_.isEmpty()) return false;
     savedBaud_ = link_.port().baudRate();
     savedTimeoutMs_ = link_.defaultReplyTimeout();
-    link_.setHandler(ScanKind, [scan = QPointer<BusScan>(this)](const Reply& reply) {
+    link_.setHandler(Request::BusScan, [scan = QPointer<BusScan>(this)](const Reply& reply) {
         if (!scan || !scan->pending_) return;
         // The version, from the address asked: the link takes no other reply (a late one of
         // the address before is not this one's).
@@ -123,14 +122,12 @@ void BusScan::next() {
     r.StartRegister = VersionRegister;
     r.RegisterCount = 1;
     pending_ = true;
-    link_.SetInquiryKind(ScanKind);
+    link_.SetInquiryKind(Request::BusScan);
     // Frame of its own through SendRawFrame: the address is the scan's, not the page's, and
     // its requests, missing and damaged replies are not the measurement page's statistics.
     const QByteArray frame = FrameRead03(quint8(address_), r);
-    if (FrameSent(link_, [&] {
-            link_.SendRawFrame(frame, ReplyExpectation::Modbus(frame),
-                               ModbusLink::Statistics::Apart);
-        }))
+    if (link_.SendRawFrame(frame, ReplyExpectation::Modbus(frame), ModbusLink::Statistics::Apart) ==
+        SendOutcome::Sent)
         ++tally_.asked;
 }
 
@@ -177,7 +174,7 @@ void BusScan::finish(Outcome outcome) {
 
 void BusScan::restore() {
     disconnect(lateReplies_);
-    link_.setHandler(ScanKind, {});
+    link_.clearHandler(Request::BusScan);
     link_.setDefaultReplyTimeout(savedTimeoutMs_);
     link_.port().setBaudRate(savedBaud_);
 }

@@ -40,8 +40,6 @@ class BusScan : public QObject {
 public:
     enum class Outcome { Completed, Cancelled, PortFailed };
 
-    // The request kind of the scan's reads; no page handles it.
-    static constexpr quint8 ScanKind = 200;
     static constexpr quint16 VersionRegister = 512;
     static constexpr int FirstAddress = 1;
     static constexpr int LastAddress = 247;

@@ -5,16 +5,12 @@
 
 namespace tarvik::cli {
 
-namespace {
-constexpr quint8 MeasureKind = 0; // the measurement page's kind
-}
-
 MeasurementReader::MeasurementReader(ModbusLink& link, QObject* parent)
     : QObject(parent), link_(link) {
-    link_.setHandler(MeasureKind,
+    link_.setHandler(Request::Measurement,
                      [this](const Reply& reply) { data_ = reply.data().toByteArray(); });
     connect(&link_, &ModbusLink::replyHandled, this, [this](quint8 kind) {
-        if (pending_ && kind == MeasureKind) finish(ReadResult::Ok);
+        if (pending_ && kind == KindNumber(Request::Measurement)) finish(ReadResult::Ok);
     });
     connect(&link_, &ModbusLink::deviceException, this,
             [this](int code) { finish(ReadResult::Exception, code); });
@@ -42,7 +38,7 @@ MeasurementReader::MeasurementReader(ModbusLink& link, QObject* parent)
 }
 
 MeasurementReader::~MeasurementReader() {
-    link_.setHandler(MeasureKind, {});
+    link_.clearHandler(Request::Measurement);
 }
 
 void MeasurementReader::read(int address) {
@@ -51,7 +47,7 @@ void MeasurementReader::read(int address) {
     r.StartRegister = MeasureFirstRegister;
     r.RegisterCount = MeasureRegisterCount;
     r.ExpectedLength = MeasureReplyLength;
-    r.Kind = MeasureKind;
+    r.Kind = Request::Measurement;
     pending_ = true;
     damaged_ = false;
     rejected_.clear();

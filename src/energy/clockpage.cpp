@@ -3,7 +3,6 @@
 #include "convert.h"
 #include "decode.h"
 #include "devicetarget.h"
-#include "framesent.h"
 #include "messages.h"
 #include "modbuslink.h"
 #include "radiogroupbox.h"
@@ -70,18 +69,24 @@ ClockPage::ClockPage(ModbusLink& link, Messages& messages, QWidget* parent)
     connect(&timerClock_, &Timer::timeout, this, &ClockPage::TimerClockTimer);
     connectLink();
     watchValues();
-    link_.setHandler(KindReadClock, [page = QPointer<ClockPage>(this)](const Reply& reply) {
+    link_.setHandler(Request::ClockRead, [page = QPointer<ClockPage>(this)](const Reply& reply) {
         if (page) page->ShowDeviceTime(reply.data());
     });
-    link_.setHandler(KindReadPulseMode, [page = QPointer<ClockPage>(this)](const Reply& reply) {
-        if (page) page->ShowPulseMode(reply.data());
-    });
+    link_.setHandler(Request::PulseModeRead,
+                     [page = QPointer<ClockPage>(this)](const Reply& reply) {
+                         if (page) page->ShowPulseMode(reply.data());
+                     });
+    for (Request write : {Request::ClockWrite, Request::PulseModeWrite})
+        link_.setHandler(write, [page = QPointer<ClockPage>(this)](const Reply&) {
+            if (page) page->messages_.information(QStringLiteral("Информация записана "));
+        });
 }
 
 ClockPage::~ClockPage() {
     if (!linkAlive_) return;
-    linkAlive_->setHandler(KindReadClock, {});
-    linkAlive_->setHandler(KindReadPulseMode, {});
+    for (Request kind :
+         {Request::ClockRead, Request::PulseModeRead, Request::ClockWrite, Request::PulseModeWrite})
+        linkAlive_->clearHandler(kind);
 }
 
 QSpinBox* ClockPage::makeSpin(const char* name, int maximum, void (ClockPage::*changed)()) {
@@ -194,10 +199,10 @@ void ClockPage::connectLink() {
     // to show: the one shown before is not the device's now.
     for (auto failed : {&ModbusLink::replyTimedOut, &ModbusLink::replyDamaged})
         connect(&link_, failed, this, [this] {
-            if (link_.inquiryKind() == KindReadClock) clearDeviceTime();
+            if (link_.inquiryKind() == Request::ClockRead) clearDeviceTime();
         });
     connect(&link_, &ModbusLink::deviceException, this, [this] {
-        if (link_.inquiryKind() == KindReadClock) clearDeviceTime();
+        if (link_.inquiryKind() == Request::ClockRead) clearDeviceTime();
     });
 }
 
@@ -298,9 +303,8 @@ void ClockPage::sBitBtnReadTimeClick() {
     followPc_->setChecked(false);
     const auto address = slaveAddress();
     if (!address) return;
-    InquiryRecord& r = link_.pendingInquiry();
-    r = Read03Inquiry(*address, ClockFirstRegister, ClockReadCount, KindReadClock);
-    link_.SendInquiry(r);
+    link_.SendInquiry(
+        Read03Inquiry(*address, ClockFirstRegister, ClockReadCount, Request::ClockRead));
 }
 
 void ClockPage::ShowDeviceTime(QByteArrayView data) {
@@ -336,11 +340,11 @@ void ClockPage::sBitBtnWriteTimeClick() {
     r.StartRegister = ClockFirstRegister;
     r.RegisterCount = ClockWriteCount;
     r.Words = values.data();
-    r.Kind = KindWrite16;
+    r.Kind = Request::ClockWrite;
     // Enabled again by the reply or the end of the wait; a frame that never went out has
     // neither.
     writeTime_->setEnabled(false);
-    if (!FrameSent(link_, [&] { link_.SendInquiryWrite16(r); })) writeTime_->setEnabled(true);
+    if (link_.SendInquiryWrite16(r) != SendOutcome::Sent) writeTime_->setEnabled(true);
 }
 
 // ---------------------------------------------------------------- pulse output
@@ -348,9 +352,7 @@ void ClockPage::sBitBtnWriteTimeClick() {
 void ClockPage::sBitBtnReadImpulsClick() {
     const auto address = slaveAddress();
     if (!address) return;
-    InquiryRecord& r = link_.pendingInquiry();
-    r = Read03Inquiry(*address, PulseModeRegister, 1, KindReadPulseMode);
-    link_.SendInquiry(r);
+    link_.SendInquiry(Read03Inquiry(*address, PulseModeRegister, 1, Request::PulseModeRead));
 }
 
 void ClockPage::ShowPulseMode(QByteArrayView data) {
@@ -363,12 +365,11 @@ void ClockPage::sBitBtnSaveImpulsClick() {
     if (mode < 0) return;
     const auto address = slaveAddress();
     if (!address || !guard_->mayWrite({pulseModes_})) return;
-    InquiryRecord& r = link_.pendingInquiry();
-    r = InquiryRecord{};
+    InquiryRecord r;
     r.Address = *address;
     r.StartRegister = PulseModeRegister;
     r.Value16 = quint16(mode);
-    r.Kind = KindWrite06;
+    r.Kind = Request::PulseModeWrite;
     link_.SendInquiryWrite06(r);
 }
 

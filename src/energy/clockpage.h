@@ -48,7 +48,7 @@ public:
     void sBitBtnWriteTimeClick();
     void sBitBtnReadImpulsClick();
     void sBitBtnSaveImpulsClick();
-    // Replies of kinds 7 and 10 (the data bytes).
+    // Replies of the clock read and the pulse-mode read (the data bytes).
     void ShowDeviceTime(QByteArrayView data);
     void ShowPulseMode(QByteArrayView data);
     // Another device is addressed: its time and its pulse mode are not known until read.

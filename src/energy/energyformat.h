@@ -26,17 +26,6 @@ inline constexpr quint16 ClearTimeFirstRegister = 0x090E; // same layout as the 
 inline constexpr quint16 ClearTimeReadCount = 7;
 inline constexpr quint16 ClearEnergyRegister = 0x021A; // writing 0 clears the energy information
 
-// Request kinds of these pages.
-inline constexpr quint8 KindReadClock = 7;
-inline constexpr quint8 KindReadClearTime = 8;
-inline constexpr quint8 KindProfile30Start = 9;
-inline constexpr quint8 KindReadPulseMode = 10;
-inline constexpr quint8 KindWrite16 = 18;
-inline constexpr quint8 KindWrite06 = 19;
-inline constexpr quint8 KindReadEnergy = 37;
-inline constexpr quint8 KindProfile3Batch = 38;
-inline constexpr quint8 KindProfile30Record = 39;
-
 // ---------------------------------------------------------------- date and time
 
 // Seconds, minutes, hours, day, month, year: the order of the clock and clearing registers.

@@ -5,7 +5,6 @@
 #include "convert.h"
 #include "decode.h"
 #include "devicetarget.h"
-#include "framesent.h"
 #include "linkcontrols.h"
 #include "messages.h"
 #include "modbuslink.h"
@@ -112,27 +111,31 @@ EnergyPage::EnergyPage(ModbusLink& link, RegisterDecoder& decoder, Messages& mes
 
 EnergyPage::~EnergyPage() {
     if (!linkAlive_) return;
-    for (quint8 kind : {KindReadEnergy, KindReadClearTime, KindProfile3Batch, KindProfile30Start,
-                        KindProfile30Record})
-        linkAlive_->setHandler(kind, {});
+    // The kinds this page sends, and whose replies it takes.
+    for (Request kind : {Request::EnergyRead, Request::ClearTimeRead, Request::Profile3Batch,
+                         Request::Profile30Start, Request::Profile30Record, Request::EnergyClear})
+        linkAlive_->clearHandler(kind);
 }
 
 void EnergyPage::registerHandlers() {
     const QPointer<EnergyPage> page(this);
-    link_.setHandler(KindReadEnergy, [page](const Reply& r) {
+    link_.setHandler(Request::EnergyRead, [page](const Reply& r) {
         if (page) page->ShowEnergy(r.data());
     });
-    link_.setHandler(KindReadClearTime, [page](const Reply& r) {
+    link_.setHandler(Request::ClearTimeRead, [page](const Reply& r) {
         if (page) page->ShowClearTime(r.data());
     });
-    link_.setHandler(KindProfile3Batch, [page](const Reply& r) {
+    link_.setHandler(Request::Profile3Batch, [page](const Reply& r) {
         if (page) page->profile3MinReply(r);
     });
-    link_.setHandler(KindProfile30Start, [page](const Reply& r) {
+    link_.setHandler(Request::Profile30Start, [page](const Reply& r) {
         if (page) page->profile30StartReply(r);
     });
-    link_.setHandler(KindProfile30Record, [page](const Reply& r) {
+    link_.setHandler(Request::Profile30Record, [page](const Reply& r) {
         if (page) page->profile30RecordReply(r);
+    });
+    link_.setHandler(Request::EnergyClear, [page](const Reply&) {
+        if (page) page->Cleared();
     });
 }
 
@@ -155,11 +158,11 @@ void EnergyPage::connectLink() {
     connect(&link_.device(), &DeviceTarget::changed, this, &EnergyPage::DeviceChanged);
 }
 
-void EnergyPage::RequestFailed(quint8 kind) {
-    if (kind == KindReadEnergy)
+void EnergyPage::RequestFailed(Request kind) {
+    if (kind == Request::EnergyRead)
         for (QLabel* counter : counters_)
             counter->clear();
-    if (kind == KindReadClearTime) clearTime_->clear();
+    if (kind == Request::ClearTimeRead) clearTime_->clear();
 }
 
 void EnergyPage::DeviceChanged() {
@@ -328,9 +331,8 @@ std::optional<quint16> EnergyPage::slaveAddress() {
 void EnergyPage::sBitBtnReadEnergyClick() {
     const auto address = slaveAddress();
     if (!address) return;
-    InquiryRecord& r = link_.pendingInquiry();
-    r = Read03Inquiry(*address, EnergyFirstRegister, EnergyRegisterCount, KindReadEnergy);
-    link_.SendInquiry(r);
+    link_.SendInquiry(
+        Read03Inquiry(*address, EnergyFirstRegister, EnergyRegisterCount, Request::EnergyRead));
 }
 
 void EnergyPage::ShowEnergy(QByteArrayView data) {
@@ -345,9 +347,8 @@ void EnergyPage::ShowEnergy(QByteArrayView data) {
 void EnergyPage::sBitBtnReadClrEnergyTimeClick() {
     const auto address = slaveAddress();
     if (!address) return;
-    InquiryRecord& r = link_.pendingInquiry();
-    r = Read03Inquiry(*address, ClearTimeFirstRegister, ClearTimeReadCount, KindReadClearTime);
-    link_.SendInquiry(r);
+    link_.SendInquiry(Read03Inquiry(*address, ClearTimeFirstRegister, ClearTimeReadCount,
+                                    Request::ClearTimeRead));
 }
 
 void EnergyPage::ShowClearTime(QByteArrayView data) {
@@ -372,13 +373,12 @@ void EnergyPage::sBitBtnEnClearClick() {
     clear_->setEnabled(false);
     // The device takes its time to clear; the next reply event or time-out sets the usual wait.
     link_.setReplyTimeout(ClearReplyTimeoutMs);
-    InquiryRecord& r = link_.pendingInquiry();
-    r = InquiryRecord{};
+    InquiryRecord r;
     r.Address = *address;
     r.StartRegister = ClearEnergyRegister;
     r.Value16 = 0;
-    r.Kind = KindWrite06;
-    if (!FrameSent(link_, [&] { link_.SendInquiryWrite06(r); })) {
+    r.Kind = Request::EnergyClear;
+    if (link_.SendInquiryWrite06(r) != SendOutcome::Sent) {
         link_.setReplyTimeout(link_.defaultReplyTimeout());
         EnableClearButton();
     }
@@ -386,6 +386,12 @@ void EnergyPage::sBitBtnEnClearClick() {
 
 void EnergyPage::EnableClearButton() {
     clear_->setEnabled(true);
+}
+
+void EnergyPage::Cleared() {
+    // The clearing may be asked again before the box, which lets ticks and replies run.
+    EnableClearButton();
+    messages_.information(QStringLiteral("Информация записана "));
 }
 
 } // namespace tarvik

@@ -46,14 +46,16 @@ public:
     void sBitBtnReadEnergyClick();
     void sBitBtnReadClrEnergyTimeClick();
     void sBitBtnEnClearClick();
-    // The device confirmed a function 06 write (kind 19): the clearing may be asked again.
+    // The clearing may be asked again.
     void EnableClearButton();
-    // Replies of kinds 37 and 8 (the data bytes).
+    // The device confirmed the clearing: the button comes back, and the user is told.
+    void Cleared();
+    // Replies of the energy and clearing-time reads (the data bytes).
     void ShowEnergy(QByteArrayView data);
     void ShowClearTime(QByteArrayView data);
     // A request of kind `kind` got no answer, a damaged one or a refusal: what it would have
     // brought up to date is not shown as if it were.
-    void RequestFailed(quint8 kind);
+    void RequestFailed(Request kind);
     // Another device is addressed: the counters, the clearing time and the profiles go.
     void DeviceChanged();
 
@@ -62,7 +64,7 @@ public:
     void sBitBtnRead30minAllClick();
     void sBitBtnStopReadEnClick();
     // Fills the function 20 request of the reading.
-    void PrepareProfileRequest(quint16 file, quint16 firstRecord, quint16 records, quint8 kind);
+    void PrepareProfileRequest(quint16 file, quint16 firstRecord, quint16 records, Request kind);
     // Shows the records of a 3-minute reply in their rows.
     void ShowProfile3Min(QByteArrayView frame);
     // Shows the record of a 30-minute reply; true when the reading goes on.

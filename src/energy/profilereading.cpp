@@ -5,7 +5,6 @@
 #include "convert.h"
 #include "decode.h"
 #include "energypage.h"
-#include "framesent.h"
 #include "modbuslink.h"
 #include "profilechart.h"
 #include "profilegrid.h"
@@ -45,7 +44,7 @@ void EnergyPage::sBitBtnRead30minAllClick() {
 
     if (p == Profile::ThreeMinute) {
         ProfileBatch = 0;
-        PrepareProfileRequest(File3Minute, 0, Batch3Minute, KindProfile3Batch);
+        PrepareProfileRequest(File3Minute, 0, Batch3Minute, Request::Profile3Batch);
         sendProfileRequest();
         return;
     }
@@ -56,9 +55,9 @@ void EnergyPage::sBitBtnRead30minAllClick() {
         endReading();
         return;
     }
-    InquiryRecord& r = link_.pendingInquiry();
-    r = Read03Inquiry(*address, ClearTimeFirstRegister, ClearTimeReadCount, KindProfile30Start);
-    if (!FrameSent(link_, [&] { link_.SendInquiry(r); })) endReading();
+    if (link_.SendInquiry(Read03Inquiry(*address, ClearTimeFirstRegister, ClearTimeReadCount,
+                                        Request::Profile30Start)) != SendOutcome::Sent)
+        endReading();
 }
 
 void EnergyPage::sBitBtnStopReadEnClick() {
@@ -67,7 +66,7 @@ void EnergyPage::sBitBtnStopReadEnClick() {
 }
 
 void EnergyPage::PrepareProfileRequest(quint16 file, quint16 firstRecord, quint16 records,
-                                       quint8 kind) {
+                                       Request kind) {
     // The sender takes the address from the logical number itself; the record keeps it too.
     profileRequest_.Address = quint16(StrToInt(address_ ? address_() : QString()).value_or(0));
     profileRequest_.FileNumber = file;
@@ -95,9 +94,7 @@ void EnergyPage::ProfilePauseTimer() {
 }
 
 void EnergyPage::sendProfileRequest() {
-    link_.pendingInquiry() = profileRequest_;
-    if (!FrameSent(link_, [this] { link_.SendInquiryRead20(link_.pendingInquiry()); }))
-        endReading();
+    if (link_.SendInquiryRead20(profileRequest_) != SendOutcome::Sent) endReading();
 }
 
 void EnergyPage::endReading() {
@@ -111,8 +108,9 @@ void EnergyPage::endReading() {
 
 void EnergyPage::readingFailed() {
     if (!reading_ || profilePause_.enabled()) return;
-    const quint8 kind = link_.inquiryKind();
-    if (kind == KindProfile3Batch || kind == KindProfile30Start || kind == KindProfile30Record)
+    const Request kind = link_.inquiryKind();
+    if (kind == Request::Profile3Batch || kind == Request::Profile30Start ||
+        kind == Request::Profile30Record)
         endReading();
 }
 
@@ -126,7 +124,7 @@ void EnergyPage::profile3MinReply(const Reply& reply) {
     if (ProfileBatch < 1) {
         ++ProfileBatch;
         PrepareProfileRequest(File3Minute, quint16(Batch3Minute * ProfileBatch), Batch3Minute,
-                              KindProfile3Batch);
+                              Request::Profile3Batch);
         pauseThenSend(PauseBeforeNextBatchMs);
         return;
     }
@@ -141,7 +139,7 @@ void EnergyPage::profile30StartReply(const Reply& reply) {
         clearTime ? std::optional<qint64>(clearTime->toSecsSinceEpoch()) : std::nullopt;
     PrepareProfileRequest(File30Minute,
                           quint16(profileRequest_.ProfileBase + profileRequest_.ProfileIndex), 1,
-                          KindProfile30Record);
+                          Request::Profile30Record);
     pauseThenSend(PauseBeforeFirstRecordMs);
 }
 
@@ -159,7 +157,7 @@ void EnergyPage::profile30RecordReply(const Reply& reply) {
         return;
     }
     ++profileRequest_.ProfileIndex;
-    PrepareProfileRequest(File30Minute, quint16(next), 1, KindProfile30Record);
+    PrepareProfileRequest(File30Minute, quint16(next), 1, Request::Profile30Record);
     pauseThenSend(PauseBetweenRecordsMs);
 }
 

@@ -11,10 +11,6 @@
 
 namespace tarvik {
 
-// Request kinds of the link for the indicator's frames.
-constexpr quint8 IndicatorWriteKind = 12;
-constexpr quint8 IndicatorReadKind = 13;
-
 constexpr int IndicatorReadReplyLength = 65;
 constexpr int IndicatorWriteReplyLength = 6;
 constexpr int IndicatorLineCount = 3;

@@ -96,8 +96,8 @@ void IndicatorPage::LineChanged() {
 IndicatorPage::~IndicatorPage() {
     // A reply that arrives after the page is gone must not reach it.
     if (linkAlive_) {
-        linkAlive_->setHandler(IndicatorReadKind, {});
-        linkAlive_->setHandler(IndicatorWriteKind, {});
+        linkAlive_->clearHandler(Request::IndicatorRead);
+        linkAlive_->clearHandler(Request::IndicatorWrite);
     }
 }
 
@@ -173,10 +173,11 @@ void IndicatorPage::connectLink() {
     connect(&link_, &ModbusLink::sendRefused, this, [this] {
         if (sending_) giveButtonsBack();
     });
-    link_.setHandler(IndicatorReadKind, [page = QPointer<IndicatorPage>(this)](const Reply& r) {
-        if (page) page->ShowIndicatorSettings(r);
-    });
-    link_.setHandler(IndicatorWriteKind, [page = QPointer<IndicatorPage>(this)](const Reply&) {
+    link_.setHandler(Request::IndicatorRead,
+                     [page = QPointer<IndicatorPage>(this)](const Reply& r) {
+                         if (page) page->ShowIndicatorSettings(r);
+                     });
+    link_.setHandler(Request::IndicatorWrite, [page = QPointer<IndicatorPage>(this)](const Reply&) {
         if (page) page->BitBtnSave->setEnabled(page->IndicatorSaveAllowed());
     });
 }
@@ -191,7 +192,7 @@ void IndicatorPage::giveButtonsBack() {
 void IndicatorPage::BitBtnReadClick() {
     BitBtnSave->setEnabled(false);
     BitBtnRead->setEnabled(false);
-    link_.SetInquiryKind(IndicatorReadKind);
+    link_.SetInquiryKind(Request::IndicatorRead);
     sending_ = true;
     link_.SendRawFrame(IndicatorReadRequest(), IndicatorReadReplyLength);
     sending_ = false;
@@ -218,7 +219,7 @@ void IndicatorPage::BitBtnSaveClick() {
     if (!setpointsReady() || !guard_->mayWrite(writtenControls())) return;
     BitBtnSave->setEnabled(false);
     BitBtnRead->setEnabled(false);
-    link_.SetInquiryKind(IndicatorWriteKind);
+    link_.SetInquiryKind(Request::IndicatorWrite);
     IndicatorSettings s;
     for (int row = 0; row < 3; ++row) {
         const Row& r = IndicatorRows[size_t(row)];

@@ -1,6 +1,8 @@
 // Modbus RTU request records, the CRC and the frame layouts of the seven senders.
 #pragma once
 
+#include "requests.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 #include <cstdint>
@@ -23,7 +25,7 @@ struct InquiryRecord {
     quint16 Value16 = 0;            // function 06
     quint32 Value32 = 0;            // two-register write; floats as their IEEE-754 bit pattern
     const quint16* Words = nullptr; // register values of an N-register write
-    quint8 Kind = 0;                // InquiryKind of the request
+    Request Kind = Request::Measurement; // what the request is, by the registry
 };
 
 // The reply length of a function 03 read of `count` registers.
@@ -32,7 +34,7 @@ constexpr quint16 Read03ReplyLength(quint16 count) {
 }
 
 // A function 03 read of `count` registers from `first`, expecting its reply's length.
-constexpr InquiryRecord Read03Inquiry(quint16 address, quint16 first, quint16 count, quint8 kind) {
+constexpr InquiryRecord Read03Inquiry(quint16 address, quint16 first, quint16 count, Request kind) {
     InquiryRecord r;
     r.Address = address;
     r.StartRegister = first;

@@ -50,8 +50,21 @@ void ModbusLink::setDefaultReplyTimeout(int ms) {
     timerWaitAnsw_.setInterval(ms);
 }
 
-void ModbusLink::setHandler(quint8 kind, Handler handler) {
-    handlers_[kind] = std::move(handler);
+bool ModbusLink::setHandler(Request kind, Handler handler) {
+    Handler& slot = handlers_[KindNumber(kind)];
+    if (slot && handler) {
+        // Two pages would take the same replies: the one registered first keeps them.
+        Q_ASSERT_X(false, "ModbusLink::setHandler", "a second handler for a request kind");
+        qWarning("ModbusLink: kind %d (%s) has a handler already; the second one is refused",
+                 int(KindNumber(kind)), RequestName(kind));
+        return false;
+    }
+    slot = std::move(handler);
+    return true;
+}
+
+void ModbusLink::clearHandler(Request kind) {
+    handlers_[KindNumber(kind)] = {};
 }
 
 quint16 ModbusLink::counter(Counter c) const {
@@ -89,18 +102,18 @@ bool ModbusLink::addressFromEdit(quint8& address) {
     return true;
 }
 
-bool ModbusLink::send(const QByteArray& frame, quint16 expected, bool stamp, ReplyExpectation reply,
-                      Statistics statistics) {
+SendOutcome ModbusLink::send(const InquiryRecord& r, const QByteArray& frame, quint16 expected,
+                             bool stamp, ReplyExpectation reply, Statistics statistics) {
     txLength_ = std::min<qsizetype>(frame.size(), FrameSize);
     std::memcpy(txFrame_.data(), frame.constData(), size_t(txLength_));
-    if (PortNotReady()) return false;
+    if (PortNotReady()) return SendOutcome::PortNotReady;
     // Whatever is still in the input (a reply that came after its time-out, noise) would be
     // read together with the reply to this request: it goes now.
     if (!port_.flushInput() || !port_.write(frame)) {
         // The port went away between the guard and the write: the same report as the guard.
         emit sendRefused();
         reportPort();
-        return false;
+        return SendOutcome::PortNotReady;
     }
     // A wait still running (the senders do not look) ends here: its reply is not this one's.
     if (reception_.active()) endReception();
@@ -114,66 +127,94 @@ bool ModbusLink::send(const QByteArray& frame, quint16 expected, bool stamp, Rep
     statistics_ = statistics;
     timerWaitAnsw_.setEnabled(true);
     if (stamp) requestSentAt_ = at;
+    request_ = r;
+    request_.Words = nullptr; // the caller's values; they need not outlive the write
     awaitingReply_ = true;
-    emit requestSent(inquiryKind_);
-    return true;
+    emit requestSent(KindNumber(inquiryKind_));
+    return SendOutcome::Sent;
 }
 
-void ModbusLink::SendInquiry(InquiryRecord r) {
+SendOutcome ModbusLink::SendInquiry(InquiryRecord r) {
     SetInquiryKind(r.Kind);
-    if (!send(FrameRead03(quint8(r.Address), r), r.ExpectedLength, true)) return;
+    const SendOutcome outcome = send(r, FrameRead03(quint8(r.Address), r), r.ExpectedLength, true);
+    if (outcome != SendOutcome::Sent) return outcome;
     emit inquirySent();
     count(requestCount_, Counter::Requests);
+    return outcome;
 }
 
-void ModbusLink::SendInquiryRead03(InquiryRecord r) {
+SendOutcome ModbusLink::SendInquiryRead03(InquiryRecord r) {
     SetInquiryKind(r.Kind);
     quint8 address = 0;
-    if (!addressFromEdit(address)) return;
-    send(FrameRead03(address, r), r.ExpectedLength, false);
+    if (!addressFromEdit(address)) return SendOutcome::BadAddress;
+    return send(r, FrameRead03(address, r), r.ExpectedLength, false);
 }
 
-void ModbusLink::SendInquiryWrite06(InquiryRecord r) {
+SendOutcome ModbusLink::SendInquiryWrite06(InquiryRecord r) {
     SetInquiryKind(r.Kind);
-    send(FrameWrite06(quint8(r.Address), r), 8, false);
+    return send(r, FrameWrite06(quint8(r.Address), r), 8, false);
 }
 
-void ModbusLink::SendInquiryWrite06Seq(InquiryRecord r) {
-    SendInquiryWrite06(r);
+SendOutcome ModbusLink::SendInquiryWrite06Seq(InquiryRecord r) {
+    return SendInquiryWrite06(r);
 }
 
-void ModbusLink::SendInquiryWrite16Long(InquiryRecord r) {
+SendOutcome ModbusLink::SendInquiryWrite16Long(InquiryRecord r) {
     SetInquiryKind(r.Kind);
     quint8 address = 0;
-    if (!addressFromEdit(address)) return;
-    send(FrameWrite16Long(address, r), 8, false);
+    if (!addressFromEdit(address)) return SendOutcome::BadAddress;
+    return send(r, FrameWrite16Long(address, r), 8, false);
 }
 
-void ModbusLink::SendInquiryWrite16(InquiryRecord r) {
+SendOutcome ModbusLink::SendInquiryWrite16(InquiryRecord r) {
     SetInquiryKind(r.Kind);
     // The frame of more than 2043 registers would not fit the transmit buffer.
     Q_ASSERT(r.RegisterCount <= (FrameSize - 9) / 2);
     quint8 address = 0;
-    if (!addressFromEdit(address)) return;
-    send(FrameWrite16(address, r), 8, true);
+    if (!addressFromEdit(address)) return SendOutcome::BadAddress;
+    return send(r, FrameWrite16(address, r), 8, true);
 }
 
-void ModbusLink::SendInquiryRead20(InquiryRecord r) {
+SendOutcome ModbusLink::SendInquiryRead20(InquiryRecord r) {
     SetInquiryKind(r.Kind);
     quint8 address = 0;
-    if (!addressFromEdit(address)) return;
-    send(FrameRead20(address, r), r.ExpectedLength, false);
+    if (!addressFromEdit(address)) return SendOutcome::BadAddress;
+    return send(r, FrameRead20(address, r), r.ExpectedLength, false);
 }
 
-void ModbusLink::SendRawFrame(const QByteArray& frame, quint16 expectedReplyLength) {
-    send(frame, expectedReplyLength, false,
-         ReplyExpectation::OwnLayout(frame, std::min<int>(expectedReplyLength, FrameSize)));
+SendOutcome ModbusLink::SendByLayout(const InquiryRecord& r) {
+    switch (RequestOf(r.Kind).layout) {
+    case Layout::Read03Polled:
+        return SendInquiry(r);
+    case Layout::Read03:
+        return SendInquiryRead03(r);
+    case Layout::Write06:
+        return SendInquiryWrite06(r);
+    case Layout::Write06Chain:
+        return SendInquiryWrite06Seq(r);
+    case Layout::Write16Float:
+        return SendInquiryWrite16Long(r);
+    case Layout::Write16Block:
+        return SendInquiryWrite16(r);
+    case Layout::Read20:
+        return SendInquiryRead20(r);
+    case Layout::RawFrame:
+        break;
+    }
+    Q_ASSERT_X(false, "ModbusLink::SendByLayout", "a frame of its own layout has no record");
+    return SendOutcome::PortNotReady;
 }
 
-void ModbusLink::SendRawFrame(const QByteArray& frame, ReplyExpectation expected,
-                              Statistics statistics) {
+SendOutcome ModbusLink::SendRawFrame(const QByteArray& frame, quint16 expectedReplyLength) {
+    return send(InquiryRecord{.Kind = inquiryKind_}, frame, expectedReplyLength, false,
+                ReplyExpectation::OwnLayout(frame, std::min<int>(expectedReplyLength, FrameSize)));
+}
+
+SendOutcome ModbusLink::SendRawFrame(const QByteArray& frame, ReplyExpectation expected,
+                                     Statistics statistics) {
     const auto length = quint16(std::clamp<qsizetype>(expected.replyLength(), 0, FrameSize));
-    send(frame, length, false, std::move(expected), statistics);
+    return send(InquiryRecord{.Kind = inquiryKind_}, frame, length, false, std::move(expected),
+                statistics);
 }
 
 // ---------------------------------------------------------------- reception
@@ -381,17 +422,17 @@ void ModbusLink::count(quint16& field, Counter which) {
 // ---------------------------------------------------------------- dispatch
 
 void ModbusLink::dispatch() {
-    const quint8 kind = inquiryKind_;
-    const Reply reply{lastReply()};
+    const Request kind = inquiryKind_;
+    const Reply reply{lastReply(), request_};
     // The answer of a device the pages addressed when the request left, not the one they address
     // now: what it says must not show as the new device's, nor count as read from it.
     const bool sameDevice = sentToDevice_ == device_.generation();
     // A copy: the handler may register another handler for its kind, or its page may go.
-    if (const Handler handler = handlers_[kind]; handler && sameDevice) handler(reply);
+    if (const Handler handler = handlers_[KindNumber(kind)]; handler && sameDevice) handler(reply);
 
     ShowResponseTime();
     ShowStatusMessage(StatusDone);
-    emit replyHandled(kind);
+    emit replyHandled(KindNumber(kind));
     // A handler that sent the next request has emptied the input itself, and the reply to that
     // request may be arriving.
     if (!awaitingReply_) FlushPortBuffers();

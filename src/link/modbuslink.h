@@ -26,14 +26,23 @@
 
 namespace tarvik {
 
-// A reply that answers its request, as the handlers see it: the bytes actually received.
+// A reply that answers its request, as the handlers see it: the bytes actually received and
+// the request they answer, as it was sent (without the register values of a block write).
 struct Reply {
     QByteArrayView frame; // address, function, ..., CRC
+    InquiryRecord request;
 
     quint8 byte(qsizetype i) const { return i < frame.size() ? quint8(frame[i]) : 0; }
     // The data bytes of a function 03 reply: after address, function code and byte count, up to
     // the CRC, and never more than the byte count announces.
     QByteArrayView data() const;
+};
+
+// What became of a request given to a sender.
+enum class SendOutcome {
+    Sent,         // the frame is on the line and its reply awaited
+    PortNotReady, // the port cannot be used (its message was shown); nothing sent
+    BadAddress,   // the logical number is not a number (its message was shown); nothing sent
 };
 
 class ModbusLink : public QObject {
@@ -62,24 +71,26 @@ public:
     // afterwards is not handled any more.
     void disconnectPort();
 
-    // ---- Senders. Each takes the record by value.
-    void SendInquiry(InquiryRecord r);
-    void SendInquiryRead03(InquiryRecord r);
-    void SendInquiryWrite06(InquiryRecord r);
-    void SendInquiryWrite06Seq(InquiryRecord r);
-    void SendInquiryWrite16Long(InquiryRecord r);
-    void SendInquiryWrite16(InquiryRecord r);
-    void SendInquiryRead20(InquiryRecord r);
+    // ---- Senders. Each takes the record by value and says whether the frame left.
+    SendOutcome SendInquiry(InquiryRecord r);
+    SendOutcome SendInquiryRead03(InquiryRecord r);
+    SendOutcome SendInquiryWrite06(InquiryRecord r);
+    SendOutcome SendInquiryWrite06Seq(InquiryRecord r);
+    SendOutcome SendInquiryWrite16Long(InquiryRecord r);
+    SendOutcome SendInquiryWrite16(InquiryRecord r);
+    SendOutcome SendInquiryRead20(InquiryRecord r);
+    // Sends the record by the sender its kind's layout names (not for frames of their own).
+    SendOutcome SendByLayout(const InquiryRecord& r);
     // Writes a frame of a device with a layout of its own (the external indicator) as the senders
     // do, after SetInquiryKind: guard, write, expected length, time-out, AwaitingReply. Its
     // answer is a frame of exactly `expectedReplyLength` bytes ending in the CRC.
-    void SendRawFrame(const QByteArray& frame, quint16 expectedReplyLength);
+    SendOutcome SendRawFrame(const QByteArray& frame, quint16 expectedReplyLength);
     // The same for a frame the caller builds itself (the bus scan's reads, each to an address
     // of its own), answered as `expected` describes.
-    void SendRawFrame(const QByteArray& frame, ReplyExpectation expected,
-                      Statistics statistics = Statistics::Counted);
+    SendOutcome SendRawFrame(const QByteArray& frame, ReplyExpectation expected,
+                             Statistics statistics = Statistics::Counted);
 
-    void SetInquiryKind(quint8 kind) { inquiryKind_ = kind; }
+    void SetInquiryKind(Request kind) { inquiryKind_ = kind; }
     // The guard before every write: makes sure the port is open. True (and the port message
     // shown) when the port cannot be used.
     bool PortNotReady();
@@ -87,10 +98,6 @@ public:
     // Where the senders that do not take the address from the record get it: the text of the
     // logical-number edit of the settings page.
     void setAddressText(std::function<QString()> source) { addressText_ = std::move(source); }
-
-    // The general-purpose request that handlers fill and send; the sequencer of the settings
-    // chains may name it as its next step.
-    InquiryRecord& pendingInquiry() { return pendingInquiry_; }
 
     // ---- Reception and time-out.
     void ComPortTriggerAvail(int count);
@@ -112,13 +119,17 @@ public:
     // ---- Dispatch.
     using Handler = std::function<void(const Reply&)>;
     // The page that owns a request kind registers the handling of its reply. A kind without a
-    // handler runs the common tail only.
-    void setHandler(quint8 kind, Handler handler);
+    // handler runs the common tail only. A kind has one handler: a second one is refused (an
+    // assertion in a debug build; otherwise a warning, false, and the first one stays).
+    bool setHandler(Request kind, Handler handler);
+    // The page goes, or stops handling its kind.
+    void clearHandler(Request kind);
     void ShowExceptionText(int code);
     // The device's text for an exception code, empty when the code has none.
     static QString ExceptionText(int code);
 
-    // The clock used to stamp requests and measure the response time (local time, ms).
+    // The clock used to stamp requests and measure the response time (UTC, ms: the response
+    // time is a difference, and local time would cost a look at the time zone).
     void setClock(std::function<QDateTime()> now) { now_ = std::move(now); }
 
     Timer& TimerWaitAnsw() { return timerWaitAnsw_; }
@@ -126,7 +137,7 @@ public:
 
     // ---- What the pages may ask.
     bool awaitingReply() const { return awaitingReply_; }
-    quint8 inquiryKind() const { return inquiryKind_; }
+    Request inquiryKind() const { return inquiryKind_; }
     // The reply length the sender gave; the reception itself goes by what the request asks.
     quint16 expectedReplyLength() const { return expectedReplyLength_; }
     quint16 counter(Counter c) const;
@@ -200,8 +211,8 @@ private:
     bool onlyPartOfReply() const;
     void onDataAvailable();
     bool addressFromEdit(quint8& address);
-    bool send(const QByteArray& frame, quint16 expected, bool stamp, ReplyExpectation reply = {},
-              Statistics statistics = Statistics::Counted);
+    SendOutcome send(const InquiryRecord& r, const QByteArray& frame, quint16 expected, bool stamp,
+                     ReplyExpectation reply = {}, Statistics statistics = Statistics::Counted);
     // The steps of the reception.
     bool readPiece();
     bool judgePieces(quint32 wait);
@@ -243,11 +254,11 @@ private:
     quint16 expectedReplyLength_ = 0;
     QDateTime requestSentAt_;
     quint16 maxResponseMs_ = 0;
-    quint8 inquiryKind_ = 0;
+    Request inquiryKind_ = Request::Measurement;
     quint16 noAnswerCount_ = 0;
     quint16 crcErrorCount_ = 0;
     quint16 requestCount_ = 0;
-    InquiryRecord pendingInquiry_;
+    InquiryRecord request_; // the request on the line, as its reply's handler sees it
 };
 
 } // namespace tarvik

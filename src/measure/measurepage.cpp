@@ -32,7 +32,6 @@ namespace {
 const QString CaptionRead = QStringLiteral("     Читать");
 const QString CaptionStop = QStringLiteral("     Стoп"); // the o is a Latin letter
 
-constexpr quint8 MeasureKind = 0;
 constexpr int MaxPollingPeriodMs = 60000;
 
 // The nine group boxes of the value grid, row by row.
@@ -146,9 +145,10 @@ MeasurePage::MeasurePage(ModbusLink& link, RegisterDecoder& decoder, Messages& m
     connect(&timerAuto_, &Timer::timeout, this, &MeasurePage::TimerAutoTimer);
     connect(&portRetry_, &Timer::timeout, this, &MeasurePage::PortRetryTimer);
     connectLink();
-    link_.setHandler(MeasureKind, [page = QPointer<MeasurePage>(this)](const Reply& reply) {
-        if (page) page->ShowMeasurements(reply.data());
-    });
+    link_.setHandler(Request::Measurement,
+                     [page = QPointer<MeasurePage>(this)](const Reply& reply) {
+                         if (page) page->ShowMeasurements(reply.data());
+                     });
 }
 
 void MeasurePage::connectLink() {
@@ -171,7 +171,7 @@ void MeasurePage::connectLink() {
     });
     // A refusal of the device leaves nothing to show either.
     connect(&link_, &ModbusLink::deviceException, this, [this] {
-        if (link_.inquiryKind() == MeasureKind) ClearMeasurementEdits();
+        if (link_.inquiryKind() == Request::Measurement) ClearMeasurementEdits();
     });
     // The port cannot be used: nothing went out, so the lamp does not stay lit as if the line
     // worked, and the polling waits for the port instead of opening the port message at every
@@ -231,7 +231,7 @@ QLabel* MeasurePage::counterText(ModbusLink::Counter c) const {
 
 MeasurePage::~MeasurePage() {
     // A reply that arrives after the page is gone must not reach it.
-    if (linkAlive_) linkAlive_->setHandler(MeasureKind, {});
+    if (linkAlive_) linkAlive_->clearHandler(Request::Measurement);
 }
 
 QGroupBox* MeasurePage::buildLinkGroup() {
@@ -423,9 +423,8 @@ void MeasurePage::BitBtnStartClick() {
     measurementRequest_.StartRegister = MeasureFirstRegister;
     measurementRequest_.RegisterCount = MeasureRegisterCount;
     measurementRequest_.ExpectedLength = MeasureReplyLength;
-    measurementRequest_.Kind = MeasureKind;
-    link_.pendingInquiry() = measurementRequest_;
-    link_.SendInquiry(link_.pendingInquiry());
+    measurementRequest_.Kind = Request::Measurement;
+    link_.SendInquiry(measurementRequest_);
 }
 
 void MeasurePage::AutoPollingStep() {
@@ -460,9 +459,7 @@ void MeasurePage::TimerAutoTimer() {
         timerAuto_.hold();
         return;
     }
-    // Every tick asks for the measurements, whatever another page left in PendingInquiry.
-    link_.pendingInquiry() = measurementRequest_;
-    link_.SendInquiry(link_.pendingInquiry());
+    link_.SendInquiry(measurementRequest_);
     // A period shorter than the last exchange: the next tick would only find the link waiting.
     // The timer holds from now, a wake-up a poll saved, and the end of the wait does what that
     // tick would have done.

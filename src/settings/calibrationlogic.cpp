@@ -156,7 +156,7 @@ void CalibrationPages::prepareTrim(SpinButton* spin, quint16 reg) {
     command.Address = *address;
     command.StartRegister = reg;
     command.Value16 = quint16(spin->property("Tag").toUInt());
-    command.Kind = CalibrationCommandKind;
+    command.Kind = Request::Command;
     context_.sequencer.setNextStep(command);
     context_.calibration.LockCalibrationControls();
 }

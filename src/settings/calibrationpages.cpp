@@ -184,7 +184,7 @@ CalibrationPages::CalibrationPages(const SettingsContext& context, const SchemeS
     buildFourWirePage(fourWirePage);
     registerRows();
     connectControls();
-    handlers_.set(CalibrationWriteKind, [this](const Reply&) { CalibrationWritten(); });
+    handlers_.set(Request::CalibrationWrite, [this](const Reply&) { CalibrationWritten(); });
     connect(&context_.calibration, &CalibrationState::controlsEnabled, this,
             &CalibrationPages::SetCalibrationControls);
     connect(&context_.calibration, &CalibrationState::calibrationValues, this,

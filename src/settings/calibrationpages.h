@@ -39,7 +39,7 @@ public:
     // The value-entry window the displays open (the main window makes it).
     void setEntryDialog(TForm2* dialog);
 
-    // ---- The reply of a metrology poll (kind 32): every display, deviation and enter button.
+    // ---- The reply of a metrology poll: every display, deviation and enter button.
     void ShowCalibrationValues(QByteArrayView block);
 
     // ---- Adjustments: each prepares the one-off request and locks the controls.

@@ -59,8 +59,6 @@ inline constexpr quint16 CalibrationAddress(int channel) {
 }
 inline constexpr quint16 PowerTrimUpRegister = 640;
 inline constexpr quint16 PowerTrimDownRegister = 641;
-inline constexpr quint8 CalibrationWriteKind = 14;
-inline constexpr quint8 CalibrationCommandKind = 40;
 
 // The nominal value of a row, as a single float; 0 while the full-scale values are unknown.
 float NominalOf(const CalibrationRowDef& row, const SchemeState& scheme);

@@ -19,7 +19,7 @@ public:
     // its time-out or a device refusal, and the metrology polling leaves the next step alone.
     void LockCalibrationControls();
     void UnlockCalibrationControls();
-    // The measurement block of a metrology poll (kind 32).
+    // The measurement block of a metrology poll.
     void ShowCalibrationValues(const QByteArray& block) { emit calibrationValues(block); }
 
 signals:

@@ -18,13 +18,6 @@ inline constexpr quint16 CurrentTrimUpRegister = 642;
 inline constexpr quint16 CurrentTrimDownRegister = 643;
 inline constexpr quint16 CurrentStoreRegister = 767;
 
-inline constexpr quint8 CurrentStartKind = 33;    // the variant read at the start
-inline constexpr quint8 CurrentPollKind = 34;     // the poll of 532 while calibrating
-inline constexpr quint8 CurrentRangeKind = 35;    // the mode written for a new point
-inline constexpr quint8 CurrentWriteKind = 36;    // mode, trims and store through the tick
-inline constexpr quint8 MeasuredCurrentKind = 15; // a measured current
-inline constexpr quint8 CurrentVariantKind = 19;  // the variant written (its reply is shared)
-
 // The measured current of `output` (0..2) at `point`, as a float of two registers.
 inline constexpr quint16 MeasuredCurrentAddress(int point, int output) {
     return quint16(1920 + 12 * point + 4 * output);

@@ -271,10 +271,10 @@ void CurrentOutputsPage::sBitBtnSaveSelHwCurrClick() {
     if (deferred([this] { sBitBtnSaveSelHwCurrClick(); })) return;
     const std::optional<quint16> address = context_.slaveAddress();
     if (!address) return;
-    InquiryRecord& request = context_.link.pendingInquiry();
+    InquiryRecord request;
     request.Address = *address;
     request.StartRegister = CurrentVariantRegister;
-    request.Kind = CurrentVariantKind;
+    request.Kind = Request::SettingsWrite;
     if (!context_.CheckComboSelected(sComboBoxSelHwCurr) ||
         !variantGuard_->mayWrite({sComboBoxSelHwCurr}))
         return;

@@ -56,10 +56,10 @@ CurrentOutputsPage::CurrentOutputsPage(const SettingsContext& context, QWidget* 
     connectControls();
     connectWrites();
     watchVariant();
-    handlers_.set(CurrentStartKind, [this](const Reply& r) { StartReply(r); });
-    handlers_.set(CurrentWriteKind, [this](const Reply&) { CurrentWriteReply(); });
-    handlers_.set(CurrentRangeKind, [this](const Reply&) { RangeReply(); });
-    handlers_.set(MeasuredCurrentKind, [this](const Reply&) { MeasuredReply(); });
+    handlers_.set(Request::CurrentOutputsStart, [this](const Reply& r) { StartReply(r); });
+    handlers_.set(Request::CurrentOutputsWrite, [this](const Reply&) { CurrentWriteReply(); });
+    handlers_.set(Request::CurrentRange, [this](const Reply&) { RangeReply(); });
+    handlers_.set(Request::MeasuredCurrentWrite, [this](const Reply&) { MeasuredReply(); });
     connect(&settle_, &Timer::timeout, this, &CurrentOutputsPage::settled);
 
     EnableCurrentOutputControls(false); // idle

@@ -3,7 +3,6 @@
 #include "convert.h"
 #include "decode.h"
 #include "devicetarget.h"
-#include "framesent.h"
 #include "listcombo.h"
 #include "messages.h"
 #include "modbuslink.h"
@@ -24,8 +23,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr quint8 WriteKind = 19;      // function 06 writes of the settings pages
-constexpr quint8 BlockWriteKind = 18; // function 16 writes of the settings pages
 constexpr int RowHeight = 24;
 constexpr int RowSpacing = 10;
 
@@ -40,7 +37,7 @@ QVBoxLayout* RowColumn(QGroupBox* box) {
 IndicationPage::IndicationPage(const SettingsContext& context, QWidget* parent)
     : QWidget(parent), context_(context) {
     BlockWriteRequest.Words = blockWords_.data();
-    BlockWriteRequest.Kind = BlockWriteKind;
+    BlockWriteRequest.Kind = Request::SettingsBlockWrite;
 
     IBitBtnMainParam = ReadButton("IBitBtnMainParam", this);
     auto* grid = new QGridLayout(this);
@@ -203,12 +200,11 @@ void IndicationPage::BitBtnWriteBrightnessClick() {
     if (!address || !context_.CheckComboSelected(ComboBoxBrightness) ||
         !guard_->mayWrite({ComboBoxBrightness}))
         return;
-    InquiryRecord& r = context_.link.pendingInquiry();
-    r = InquiryRecord{};
+    InquiryRecord r;
     r.Address = *address;
     r.StartRegister = BrightnessRegister;
     r.Value16 = quint16(ComboBoxBrightness->currentIndex());
-    r.Kind = WriteKind;
+    r.Kind = Request::SettingsWrite;
     context_.link.SendInquiryWrite06(r);
 }
 
@@ -263,7 +259,7 @@ void IndicationPage::writeBlock(quint16 start, quint16 count, QPushButton* butto
     BlockWriteRequest.ExpectedLength = quint16(count * 2 + 5);
     button->setEnabled(false);
     // Nothing went out (the logical number or the port): no reply will give the button back.
-    if (!FrameSent(context_.link, [this] { context_.link.SendInquiryWrite16(BlockWriteRequest); }))
+    if (context_.link.SendInquiryWrite16(BlockWriteRequest) != SendOutcome::Sent)
         button->setEnabled(true);
 }
 

@@ -55,9 +55,9 @@ LinkUpPanel::LinkUpPanel(const SettingsContext& context, MetrologyPage& page, QW
 
     connect(BitBtnSetNet, &QPushButton::clicked, this, &LinkUpPanel::BitBtnSetNetClick);
     connect(BitBtnSeveSetInfo, &QPushButton::clicked, this, &LinkUpPanel::BitBtnSeveSetInfoClick);
-    handlers_.set(SchemeKind, [this](const Reply& r) { SchemeReply(r); });
-    handlers_.set(RatiosKind, [this](const Reply& r) { RatiosReply(r); });
-    handlers_.set(CommandKind, [this](const Reply& r) { CommandReply(r); });
+    handlers_.set(Request::LinkUpScheme, [this](const Reply& r) { SchemeReply(r); });
+    handlers_.set(Request::LinkUpRatios, [this](const Reply& r) { RatiosReply(r); });
+    handlers_.set(Request::Command, [this](const Reply& r) { CommandReply(r); });
 }
 
 void LinkUpPanel::BitBtnSetNetClick() {
@@ -104,7 +104,7 @@ void LinkUpPanel::BitBtnSeveSetInfoClick() {
     command.Address = *address;
     command.StartRegister = StoreCommandRegister;
     command.Value16 = 0;
-    command.Kind = CommandKind;
+    command.Kind = Request::Command;
     // The running link-up's next tick sends it in place of a poll.
     context_.sequencer.setNextStep(command);
     context_.link.setReplyTimeout(CommandReplyTimeoutMs);

@@ -1,7 +1,7 @@
 // The link-up panel at the bottom of the metrology sub-page: "Установить связь:" starts a chain
-// that reads the connection scheme (kind 29) and the transformer values (kind 27) and then polls
+// that reads the connection scheme and the transformer values and then polls
 // the measurement block for the calibration once per second until it is stopped;
-// "Сохранить изменения:" makes the device store its settings (kind 40).
+// "Сохранить изменения:" makes the device store its settings (the store command).
 //
 // States: idle ("   Старт"), starting (first request sent, other pages locked), running (scheme
 // read, "   Стоп"), polling (transformer values read, calibration pages shown).
@@ -34,9 +34,6 @@ public:
 
     Lamp* light() const { return ApdStatusLight1; }
 
-    static constexpr quint8 SchemeKind = 29;
-    static constexpr quint8 RatiosKind = 27;
-    static constexpr quint8 CommandKind = 40;
     static constexpr quint16 StoreCommandRegister = 767;
     static constexpr int CommandReplyTimeoutMs = 5000;
 

@@ -48,7 +48,7 @@ MainParamsPage::MainParamsPage(const SettingsContext& context, QWidget* parent)
     DeviceNumberRequest.RegisterCount = 2;
     DeviceNumberRequest.ExpectedLength = 9;
     DeviceNumberRequest.Words = deviceNumberWords_.data();
-    DeviceNumberRequest.Kind = BlockWriteKind;
+    DeviceNumberRequest.Kind = Request::SettingsBlockWrite;
 
     BitBtnMainParam = ReadButton("BitBtnMainParam", this);
     auto* grid = new QGridLayout(this);
@@ -203,12 +203,11 @@ void MainParamsPage::setSecondPortSpeedEnabled(bool on) {
 // ---------------------------------------------------------------- writes
 
 void MainParamsPage::writeRegister(quint16 address, quint16 reg, quint16 value) {
-    InquiryRecord& r = context_.link.pendingInquiry();
-    r = InquiryRecord{};
+    InquiryRecord r;
     r.Address = address;
     r.StartRegister = reg;
     r.Value16 = value;
-    r.Kind = WriteKind;
+    r.Kind = Request::SettingsWrite;
     context_.link.SendInquiryWrite06(r);
 }
 

@@ -70,8 +70,6 @@ public:
     static constexpr quint16 Speed1Register = 524;
     static constexpr quint16 Mode2Register = 540;
     static constexpr quint16 Speed2Register = 542;
-    static constexpr quint8 WriteKind = 19;      // function 06 writes of the settings pages
-    static constexpr quint8 BlockWriteKind = 18; // function 16 writes of the settings pages
 
 private:
     QWidget* buildIdentity();

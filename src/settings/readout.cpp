@@ -2,7 +2,6 @@
 
 #include "calibrationstate.h"
 #include "decode.h"
-#include "framesent.h"
 #include "indicationpage.h"
 #include "mainparamspage.h"
 #include "modbuslink.h"
@@ -14,11 +13,8 @@ namespace tarvik {
 
 namespace {
 
-constexpr quint8 FirstKind = 2;      // one register from 512: is the device there?
-constexpr quint8 ParametersKind = 3; // 17 registers from 512
-constexpr quint8 DisplayKind = 5;    // 6 registers from 1024
-constexpr quint8 SetpointsKind = 6;  // 6 registers from 2816
-constexpr quint8 ChainKinds[] = {FirstKind, ParametersKind, DisplayKind, SetpointsKind};
+constexpr Request ChainKinds[] = {Request::DevicePresence, Request::DeviceParameters,
+                                  Request::DisplayParameters, Request::Setpoints};
 
 } // namespace
 
@@ -28,7 +24,7 @@ ReadOut::ReadOut(const SettingsContext& context, MainParamsPage& mainParams,
       handlers_(context.link) {
     for (QPushButton* b : {mainParams_.readButton(), indication_.readButton()})
         connect(b, &QPushButton::clicked, this, &ReadOut::BitBtnMainParamClick);
-    for (quint8 kind : ChainKinds)
+    for (Request kind : ChainKinds)
         handlers_.set(kind, [this, kind](const Reply& r) { handleReply(kind, r); });
 }
 
@@ -42,29 +38,29 @@ void ReadOut::BitBtnMainParamClick() {
     request_.StartRegister = 512;
     request_.RegisterCount = 1;
     request_.ExpectedLength = 7;
-    request_.Kind = FirstKind;
+    request_.Kind = Request::DevicePresence;
 
     // Locked until the chain's first reply or its time-out: nothing unlocks them when no
     // request went out.
-    if (FrameSent(context_.link, [this] { context_.link.SendInquiry(request_); }))
+    if (context_.link.SendInquiry(request_) == SendOutcome::Sent)
         context_.calibration.LockCalibrationControls();
 }
 
-void ReadOut::handleReply(quint8 kind, const Reply& reply) {
+void ReadOut::handleReply(Request kind, const Reply& reply) {
     switch (kind) {
-    case FirstKind:
+    case Request::DevicePresence:
         mainParams_.EnableSecondPortControls();
-        next(512, 17, ParametersKind);
+        next(512, 17, Request::DeviceParameters);
         break;
-    case ParametersKind:
+    case Request::DeviceParameters:
         DecodeMainParams(reply.data());
-        next(1024, 6, DisplayKind);
+        next(1024, 6, Request::DisplayParameters);
         break;
-    case DisplayKind:
+    case Request::DisplayParameters:
         indication_.DecodeIndParams(reply.data());
-        next(2816, 6, SetpointsKind);
+        next(2816, 6, Request::Setpoints);
         break;
-    case SetpointsKind:
+    case Request::Setpoints:
         indication_.DecodeSetpoints(reply.data());
         mainParams_.readButton()->setEnabled(true);
         context_.sequencer.TimerSetAuto().setEnabled(false);
@@ -74,7 +70,7 @@ void ReadOut::handleReply(quint8 kind, const Reply& reply) {
     }
 }
 
-void ReadOut::next(quint16 start, quint16 count, quint8 kind) {
+void ReadOut::next(quint16 start, quint16 count, Request kind) {
     request_.StartRegister = start;
     request_.RegisterCount = count;
     request_.ExpectedLength = quint16(count * 2 + 5);

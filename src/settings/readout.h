@@ -1,6 +1,6 @@
 // The read-out of the transducer's main parameters: either "     Читать" button reads the
 // parameter block from 512, the displayed parameters from 1024 and the setpoints from 2816 in a
-// chain (kinds 2, 3, 5, 6) and shows them on the first two sub-pages.
+// chain and shows them on the first two sub-pages.
 #pragma once
 
 #include "inquiry.h"
@@ -28,9 +28,9 @@ public:
     const InquiryRecord& request() const { return request_; }
 
 private:
-    void handleReply(quint8 kind, const Reply& reply);
+    void handleReply(Request kind, const Reply& reply);
     // Points the chain at the next block and lets the sequencer send it.
-    void next(quint16 start, quint16 count, quint8 kind);
+    void next(quint16 start, quint16 count, Request kind);
 
     SettingsContext context_;
     MainParamsPage& mainParams_;

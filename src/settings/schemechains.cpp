@@ -2,7 +2,6 @@
 
 #include "decode.h"
 #include "devicetarget.h"
-#include "framesent.h"
 #include "messages.h"
 #include "metrologypage.h"
 #include "modbuslink.h"
@@ -28,15 +27,7 @@ namespace tarvik {
 
 namespace {
 
-// The read chain.
-constexpr quint8 SchemeReadKind = 31;
-constexpr quint8 CurrentMethodReadKind = 30;
-constexpr quint8 RatiosReadKind = 28;
 // The save: each kind is also the step that sends it.
-constexpr quint8 SchemeWriteKind = 11;
-constexpr quint8 CurrentMethodWriteKind = 26;
-constexpr quint8 StoreKind = 20;
-
 constexpr quint16 SchemeRegister = 528;
 constexpr quint16 CurrentMethodRegister = 546;
 constexpr quint16 StoreCommandRegister = 767;
@@ -47,7 +38,7 @@ constexpr int FinalPauseMs = 100;
 
 // The four float writes of the save, in their order.
 struct RatioStep {
-    quint8 step; // also the kind of its request
+    Request step; // also the kind of its request
     int progress;
     const char* status;
     quint16 reg;
@@ -55,20 +46,25 @@ struct RatioStep {
     const char* name; // for the message about a value the device cannot take
 };
 constexpr RatioStep RatioSteps[] = {
-    {21, 20, "  Запись значения напряжения трансформатора напряжения", 2048,
+    {Request::VoltageRatioWrite, 20, "  Запись значения напряжения трансформатора напряжения", 2048,
      &SchemeGroup::ComboBoxMaxValU, "Первичное напряжение"},
-    {22, 40, "  Запись значения входного напряжения", 2052, &SchemeGroup::ComboBoxMaxValU_,
-     "Вторичное напряжение"},
-    {23, 60, "  Запись значения тока трансформатора тока", 2056, &SchemeGroup::ComboBoxMaxValI,
-     "Первичный ток"},
-    {24, 80, "  Запись значение входного тока", 2060, &SchemeGroup::ComboBoxMaxValI_,
-     "Вторичный ток"},
+    {Request::InputVoltageWrite, 40, "  Запись значения входного напряжения", 2052,
+     &SchemeGroup::ComboBoxMaxValU_, "Вторичное напряжение"},
+    {Request::CurrentRatioWrite, 60, "  Запись значения тока трансформатора тока", 2056,
+     &SchemeGroup::ComboBoxMaxValI, "Первичный ток"},
+    {Request::InputCurrentWrite, 80, "  Запись значение входного тока", 2060,
+     &SchemeGroup::ComboBoxMaxValI_, "Вторичный ток"},
 };
 
 // What each acknowledged write of the save leads to.
 constexpr struct {
-    quint8 kind, next;
-} NextSteps[] = {{11, 26}, {26, 21}, {21, 22}, {22, 23}, {23, 24}, {24, 20}};
+    Request kind, next;
+} NextSteps[] = {{Request::SchemeWrite, Request::CurrentMethodWrite},
+                 {Request::CurrentMethodWrite, Request::VoltageRatioWrite},
+                 {Request::VoltageRatioWrite, Request::InputVoltageWrite},
+                 {Request::InputVoltageWrite, Request::CurrentRatioWrite},
+                 {Request::CurrentRatioWrite, Request::InputCurrentWrite},
+                 {Request::InputCurrentWrite, Request::RatiosStore}};
 
 // The text of a single as the user would write it: the fewest decimals that read back as the
 // same single, with the regional separator and no grouping (a single has no more digits to
@@ -119,12 +115,12 @@ SchemeChains::SchemeChains(const SettingsContext& context, MetrologyPage& page, 
         connect(l.box->lineEdit(), &QLineEdit::textEdited, this, l.change);
     }
 
-    handlers_.set(SchemeReadKind, [this](const Reply& r) { SchemeRead(r); });
-    handlers_.set(CurrentMethodReadKind, [this](const Reply& r) { CurrentMethodRead(r); });
-    handlers_.set(RatiosReadKind, [this](const Reply& r) { RatiosRead(r); });
+    handlers_.set(Request::SchemeRead, [this](const Reply& r) { SchemeRead(r); });
+    handlers_.set(Request::CurrentMethodRead, [this](const Reply& r) { CurrentMethodRead(r); });
+    handlers_.set(Request::RatiosRead, [this](const Reply& r) { RatiosRead(r); });
     for (const auto& n : NextSteps)
         handlers_.set(n.kind, [this, next = n.next](const Reply&) { StepWritten(next); });
-    handlers_.set(StoreKind, [this](const Reply&) { SaveDone(); });
+    handlers_.set(Request::RatiosStore, [this](const Reply&) { SaveDone(); });
     connect(&context_.link.device(), &DeviceTarget::changed, this, &SchemeChains::abandonSave);
 }
 
@@ -141,7 +137,7 @@ void SchemeChains::SchemeRead(const Reply& reply) {
     group_.guard().markRead({group_.ComboBoxSetSch});
     group_.FillNominalVoltages();
     InquiryRecord& method = context_.sequencer.steps().CurrentMethodStep;
-    method.Kind = CurrentMethodReadKind; // the save leaves it a write
+    method.Kind = Request::CurrentMethodRead; // the save leaves it a write
     context_.sequencer.setNextStep(method);
     context_.sequencer.TimerSetAuto().setEnabled(true);
 }
@@ -210,11 +206,11 @@ void SchemeChains::TimerSaveMaxValTimer() {
     timerSaveMaxVal_.setEnabled(false);
     if (!save_) return;
     switch (SaveRatioStep) {
-    case CurrentMethodWriteKind:
+    case Request::CurrentMethodWrite:
         emit progress(10);
         sendCurrentMethod();
         break;
-    case StoreKind:
+    case Request::RatiosStore:
         emit progress(99);
         sendStoreCommand();
         break;
@@ -226,7 +222,7 @@ void SchemeChains::TimerSaveMaxValTimer() {
 
 template <typename Send> void SchemeChains::sendStep(Send send) {
     // The save stops here: no reply will move it on, nor hide its bar.
-    if (!FrameSent(context_.link, send)) {
+    if (send() != SendOutcome::Sent) {
         save_.reset();
         emit progressHidden();
     }
@@ -241,14 +237,13 @@ void SchemeChains::abandonSave() {
 
 void SchemeChains::sendScheme() {
     sendStep([this] {
-        InquiryRecord& r = context_.link.pendingInquiry();
-        r = InquiryRecord{};
+        InquiryRecord r;
         r.Address = save_->address;
         r.StartRegister = SchemeRegister;
         r.Value16 = save_->scheme;
-        r.Kind = SchemeWriteKind;
+        r.Kind = Request::SchemeWrite;
         context_.link.setReplyTimeout(SlowWriteTimeoutMs);
-        context_.link.SendInquiryWrite06(r);
+        return context_.link.SendInquiryWrite06(r);
     });
 }
 
@@ -258,13 +253,13 @@ void SchemeChains::sendCurrentMethod() {
         r.Address = save_->address;
         r.StartRegister = CurrentMethodRegister;
         r.Value16 = save_->method;
-        r.Kind = CurrentMethodWriteKind;
+        r.Kind = Request::CurrentMethodWrite;
         context_.link.setReplyTimeout(SlowWriteTimeoutMs);
-        context_.link.SendInquiryWrite06(r);
+        return context_.link.SendInquiryWrite06(r);
     });
 }
 
-void SchemeChains::sendRatio(quint8 step) {
+void SchemeChains::sendRatio(Request step) {
     for (std::size_t i = 0; i < std::size(RatioSteps); ++i) {
         const RatioStep& s = RatioSteps[i];
         if (s.step != step) continue;
@@ -276,7 +271,7 @@ void SchemeChains::sendRatio(quint8 step) {
             r.RegisterCount = 2; // one float
             r.Value32 = std::bit_cast<quint32>(value);
             r.Kind = s.step;
-            context_.link.SendInquiryWrite16Long(r);
+            return context_.link.SendInquiryWrite16Long(r);
         });
         return;
     }
@@ -288,12 +283,12 @@ void SchemeChains::sendStoreCommand() {
         r.Address = save_->address;
         r.StartRegister = StoreCommandRegister;
         r.Value16 = 0;
-        r.Kind = StoreKind;
-        context_.link.SendInquiryWrite06(r);
+        r.Kind = Request::RatiosStore;
+        return context_.link.SendInquiryWrite06(r);
     });
 }
 
-void SchemeChains::StepWritten(quint8 next) {
+void SchemeChains::StepWritten(Request next) {
     SaveRatioStep = next;
     timerSaveMaxVal_.setEnabled(true);
 }

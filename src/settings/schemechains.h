@@ -1,9 +1,9 @@
 // The read and the save of the connection scheme, the current-B method and the transformer
 // values of the group at the top of the metrology sub-page, and the group's change handlers.
 //
-// "Прочитать  " reads the scheme (kind 31), the method (kind 30) and the four transformer values
-// (kind 28) on the sequencer. "Записать  " writes them in seven steps, one per reply: scheme
-// (kind 11), method (26), the four values (21 to 24) and the store command (20); each reply arms
+// "Прочитать  " reads the scheme, the method and the four transformer values on the sequencer.
+// "Записать  " writes them in seven steps, one per reply: scheme, method, the four values and
+// the store command, each a request kind of its own; each reply arms
 // TimerSaveMaxVal, whose next tick sends the next step. A missing reply leaves the save standing
 // where it is; a new click starts it again from the beginning.
 #pragma once
@@ -38,7 +38,7 @@ public:
 
     Timer& TimerSaveMaxVal() { return timerSaveMaxVal_; }
     // The step the next tick of TimerSaveMaxVal sends.
-    quint8 saveRatioStep() const { return SaveRatioStep; }
+    Request saveRatioStep() const { return SaveRatioStep; }
 
     static constexpr float MaxPrimaryVoltage = 750000;
     static constexpr float MaxPrimaryCurrent = 20000;
@@ -69,12 +69,12 @@ private:
     void CurrentMethodRead(const Reply& reply);
     void RatiosRead(const Reply& reply);
     // The replies of the save: the next step goes at the next tick; the last one ends it.
-    void StepWritten(quint8 next);
+    void StepWritten(Request next);
     void SaveDone();
 
     void sendScheme();
     void sendCurrentMethod();
-    void sendRatio(quint8 step);
+    void sendRatio(Request step);
     void sendStoreCommand();
     // Runs a sender; a step that sends nothing (a refused choice or value, no address, no port)
     // stops the save, and its progress bar goes.
@@ -89,7 +89,7 @@ private:
     SchemeGroup& group_;
     ReplyHandlers handlers_;
     Timer timerSaveMaxVal_;
-    quint8 SaveRatioStep = 0;
+    Request SaveRatioStep = Request::Measurement;
     std::optional<SaveValues> save_;
 };
 

@@ -1,30 +1,11 @@
 #include "sequencer.h"
 
-#include "framesent.h"
 #include "lamp.h"
 #include "modbuslink.h"
 
 namespace tarvik {
 
 namespace {
-
-// How the tick sends a step, by its kind.
-enum class Send { Read, Write06, Write06TimerOff, WriteFloat };
-
-Send SendOf(quint8 kind) {
-    switch (kind) {
-    case 14: // calibration value
-    case 15: // measured current of the current outputs
-        return Send::WriteFloat;
-    case 35: // current range
-    case 36: // current-output mode and trims
-        return Send::Write06;
-    case 40: // store command and power trims: the reply switches the timer on again
-        return Send::Write06TimerOff;
-    default:
-        return Send::Read;
-    }
-}
 
 const QColor Lime(0x00, 0xFF, 0x00);
 const QColor Blue(0x00, 0x00, 0xFF);
@@ -72,28 +53,16 @@ void Sequencer::TimerSetAutoTimer() {
 
     showExchangeLights(true);
     const InquiryRecord step = *nextStep_; // the senders take a copy
-    switch (SendOf(step.Kind)) {
-    case Send::WriteFloat:
-        link_.SendInquiryWrite16Long(step);
-        setLightColour(Blue);
-        break;
-    case Send::Write06TimerOff:
-        timerSetAuto_.setEnabled(false);
-        [[fallthrough]];
-    case Send::Write06:
-        link_.SendInquiryWrite06Seq(step);
-        setLightColour(Blue);
-        break;
-    case Send::Read:
-        link_.SendInquiryRead03(step);
-        setLightColour(Lime);
-        break;
-    }
+    const RequestInfo& request = RequestOf(step.Kind);
+    // A store command or a trim: its reply switches the timer on again.
+    if (request.pausesTicks) timerSetAuto_.setEnabled(false);
+    link_.SendByLayout(step);
+    setLightColour(IsWrite(request.layout) ? Blue : Lime);
 }
 
 bool Sequencer::startChain(InquiryRecord& first) {
     setNextStep(first);
-    return FrameSent(link_, [&] { link_.SendInquiryRead03(first); });
+    return link_.SendInquiryRead03(first) == SendOutcome::Sent;
 }
 
 void Sequencer::CountLinkUpFailure() {

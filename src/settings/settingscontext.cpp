@@ -46,13 +46,13 @@ bool SettingsContext::CheckComboSelected(const QComboBox* combo) const {
 
 ReplyHandlers::~ReplyHandlers() {
     if (!link_) return;
-    for (quint8 kind : kinds_)
-        link_->setHandler(kind, {});
+    for (Request kind : kinds_)
+        link_->clearHandler(kind);
 }
 
-void ReplyHandlers::set(quint8 kind, ModbusLink::Handler handler) {
-    kinds_.push_back(kind);
-    link_->setHandler(kind, std::move(handler));
+void ReplyHandlers::set(Request kind, ModbusLink::Handler handler) {
+    // Only a handler the link took is this object's to remove.
+    if (link_->setHandler(kind, std::move(handler))) kinds_.push_back(kind);
 }
 
 void WatchFocus(QLineEdit* edit, std::function<void()> enter, std::function<void()> exit) {

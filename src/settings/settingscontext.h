@@ -45,11 +45,11 @@ public:
     ReplyHandlers(const ReplyHandlers&) = delete;
     ReplyHandlers& operator=(const ReplyHandlers&) = delete;
     ~ReplyHandlers();
-    void set(quint8 kind, ModbusLink::Handler handler);
+    void set(Request kind, ModbusLink::Handler handler);
 
 private:
     QPointer<ModbusLink> link_;
-    std::vector<quint8> kinds_;
+    std::vector<Request> kinds_;
 };
 
 // Runs `enter` when the edit gains the input focus and `exit` when it loses it.

@@ -29,7 +29,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr quint8 MetrologyPollKind = 32;
 
 } // namespace
 
@@ -53,9 +52,9 @@ SettingsPage::SettingsPage(ModbusLink& link, RegisterDecoder& decoder, Messages&
     layout->addLayout(bottom);
 
     sequencer_.setExchangeLights(metrology_->linkUp()->light(), currentOutputs_->light());
-    handlers_.set(MetrologyPollKind, [this](const Reply& r) { MetrologyPollReply(r); });
-    handlers_.set(MainParamsPage::BlockWriteKind, [this](const Reply& r) { WriteConfirmation(r); });
-    handlers_.set(MainParamsPage::WriteKind, [this](const Reply& r) { RegisterWritten(r); });
+    handlers_.set(Request::MetrologyPoll, [this](const Reply& r) { MetrologyPollReply(r); });
+    handlers_.set(Request::SettingsBlockWrite, [this](const Reply& r) { WriteConfirmation(r); });
+    handlers_.set(Request::SettingsWrite, [this](const Reply& r) { RegisterWritten(r); });
     connectLink();
     connectLinkUp();
     connect(PageControlSetAllParam, &QTabWidget::currentChanged, this,
@@ -137,7 +136,7 @@ void SettingsPage::connectLink() {
         // A power trim or the store command got no reply: the tick switched the polling off to
         // send it, and no reply will switch it on again. The polling resumes; the trim is not
         // sent again, as a second step could be applied twice.
-        if (link_.inquiryKind() == CalibrationCommandKind) resumeMetrologyPolling();
+        if (link_.inquiryKind() == Request::Command) resumeMetrologyPolling();
     });
     connect(&link_, &ModbusLink::deviceException, this, [this] {
         // In this order: the next step is decided while CalibrationBusy still says whether a
@@ -145,8 +144,8 @@ void SettingsPage::connectLink() {
         // was refused (the chain falls back to the metrology polling); the unlock then clears it.
         // A one-off request that the device refused goes back to the polling too: sent again,
         // it would only be refused again, a box every second.
-        const quint8 refused = link_.inquiryKind();
-        if (refused == CalibrationWriteKind || refused == CalibrationCommandKind)
+        const Request refused = link_.inquiryKind();
+        if (refused == Request::CalibrationWrite || refused == Request::Command)
             resumeMetrologyPolling();
         else if (!calibration_.calibrationBusy())
             sequencer_.setNextStep(sequencer_.steps().MetrologyPollStep);

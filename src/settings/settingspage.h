@@ -85,7 +85,7 @@ private:
     void buildSubPages();
     void connectLink();
     void connectLinkUp();
-    // Replies: the metrology poll (kind 32) and the write confirmations (kinds 18, 19).
+    // Replies: the metrology poll and the write confirmations of the settings pages.
     void MetrologyPollReply(const Reply& reply);
     void WriteConfirmation(const Reply& reply);
     void RegisterWritten(const Reply& reply);

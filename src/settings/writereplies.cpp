@@ -1,6 +1,6 @@
-// The write confirmations of the settings pages: every function 16 write (kind 18) and every
-// function 06 write (kind 19), with what the program changes in itself after its own connection
-// settings were written.
+// The write confirmations of the settings pages: their function 16 writes and their function 06
+// writes, with what the program changes in itself after its own connection settings were
+// written.
 #include "settingspage.h"
 
 #include "calibrationstate.h"
@@ -24,9 +24,8 @@ void SettingsPage::WriteConfirmation(const Reply&) {
     if (alive) calibration_.UnlockCalibrationControls();
 }
 
-void SettingsPage::RegisterWritten(const Reply&) {
-    // What was written is taken before the box: while it is open, ticks and other replies run.
-    const InquiryRecord written = link_.pendingInquiry();
+void SettingsPage::RegisterWritten(const Reply& reply) {
+    const InquiryRecord& written = reply.request;
     emit writeAcknowledged();
     const QPointer<SettingsPage> alive(this);
     messages_.information(Written);

@@ -15,8 +15,6 @@ namespace tarvik {
 
 namespace {
 
-// The request kind of the measurement page's read.
-constexpr quint8 MeasurementKind = 0;
 constexpr int SyncPeriodMs = 1000;
 const QByteArray ByteOrderMark("\xEF\xBB\xBF");
 const QString LineEnd = QStringLiteral("\r\n");
@@ -91,9 +89,9 @@ bool CsvRecorder::start(const QString& path) {
     }
     sync();
     // A measurement request already out gets its row too.
-    rowDue_ = link_.awaitingReply() && link_.inquiryKind() == MeasurementKind;
+    rowDue_ = link_.awaitingReply() && link_.inquiryKind() == Request::Measurement;
     connections_ << connect(&link_, &ModbusLink::requestSent, this, [this](quint8 kind) {
-        rowDue_ = kind == MeasurementKind;
+        rowDue_ = kind == KindNumber(Request::Measurement);
     }) << connect(&feed_, &MeasurementFeed::measured, this, [this](const MeasuredSet& set) {
         append(QDateTime::currentDateTime(), set);
     }) << connect(&feed_, &MeasurementFeed::cleared, this, [this] {

@@ -5,16 +5,12 @@
 #include "modbuslink.h"
 #include "quantities.h"
 
-#include <array>
-
 namespace tarvik {
 
 namespace {
 
 // The external indicator's frames: a read request 03 00 F0 + CRC answered by 65 bytes, a write
 // request of 65 bytes (03 00 E0 ...) answered by 6.
-constexpr quint8 IndicatorWriteKind = 12;
-constexpr quint8 IndicatorReadKind = 13;
 constexpr qsizetype IndicatorSettingsSize = 65;
 constexpr qsizetype IndicatorAckSize = 6;
 constexpr qsizetype IndicatorLineSize = 17;
@@ -124,7 +120,8 @@ QString IndicatorSettings(Bytes b) {
 }
 
 bool IsIndicator(quint8 kind) {
-    return kind == IndicatorWriteKind || kind == IndicatorReadKind;
+    return kind == KindNumber(Request::IndicatorWrite) ||
+           kind == KindNumber(Request::IndicatorRead);
 }
 
 // The indicator's own frames; empty when the frame is not one of them.
@@ -136,9 +133,9 @@ QString IndicatorFrame(FrameDirection direction, quint8 kind, Bytes b) {
             return QStringLiteral("Индикатор: запись настроек: ") + IndicatorSettings(b);
         return {};
     }
-    if (kind == IndicatorReadKind && b.f.size() == IndicatorSettingsSize)
+    if (kind == KindNumber(Request::IndicatorRead) && b.f.size() == IndicatorSettingsSize)
         return QStringLiteral("Индикатор: настройки: ") + IndicatorSettings(b);
-    if (kind == IndicatorWriteKind && b.f.size() == IndicatorAckSize)
+    if (kind == KindNumber(Request::IndicatorWrite) && b.f.size() == IndicatorAckSize)
         return QStringLiteral("Индикатор: запись подтверждена");
     return QStringLiteral("Индикатор: ответ, ") + ByteCount(b.f.size());
 }
@@ -205,51 +202,7 @@ FrameSummary SummariseInfoPackets(int packets, int damaged, QByteArrayView lastG
 }
 
 QString InquiryKindName(quint8 kind) {
-    // What each request kind of the program asks for.
-    static const std::array<const char*, 41> names{
-        "измерения",                // 0
-        "",                         // 1
-        "параметры прибора",        // 2
-        "блок прибора",             // 3
-        "",                         // 4
-        "отображаемые параметры",   // 5
-        "уставки",                  // 6
-        "часы прибора",             // 7
-        "дата очистки энергии",     // 8
-        "начало профиля 30 мин",    // 9
-        "импульсный выход",         // 10
-        "запись схемы",             // 11
-        "индикатор: запись",        // 12
-        "индикатор: чтение",        // 13
-        "калибровка: запись",       // 14
-        "измеренный ток",           // 15
-        "",                         // 16
-        "",                         // 17
-        "запись регистров",         // 18
-        "запись регистра",          // 19
-        "сохранение коэффициентов", // 20
-        "запись коэффициента",      // 21
-        "запись коэффициента",      // 22
-        "запись коэффициента",      // 23
-        "запись коэффициента",      // 24
-        "",                         // 25
-        "запись метода тока B",     // 26
-        "коэффициенты (связь)",     // 27
-        "коэффициенты",             // 28
-        "схема (связь)",            // 29
-        "метод тока B",             // 30
-        "схема",                    // 31
-        "калибровка: опрос",        // 32
-        "токовые выходы: пуск",     // 33
-        "токовые выходы: опрос",    // 34
-        "диапазон тока",            // 35
-        "токовые выходы: режим",    // 36
-        "энергия",                  // 37
-        "профиль 3 мин",            // 38
-        "профиль 30 мин",           // 39
-        "команда",                  // 40
-    };
-    return kind < names.size() ? QString::fromUtf8(names[kind]) : QString();
+    return QString::fromUtf8(RequestName(Request(kind)));
 }
 
 QString HexText(QByteArrayView bytes) {

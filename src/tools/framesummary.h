@@ -19,7 +19,7 @@ struct FrameSummary {
 };
 
 // A frame written or read while a request of `kind` was the current one (the indicator's own
-// frames are told by their kinds, 12 and 13).
+// frames are told by their kinds).
 FrameSummary SummariseFrame(FrameDirection direction, quint8 kind, QByteArrayView frame);
 
 // Bytes read while a request of `kind` was awaited that the link did not take as its answer,

@@ -170,7 +170,7 @@ void TrafficMonitor::frameSent(const QDateTime& at, const QByteArray& frame) {
     TrafficRow row;
     row.atMs = at.toMSecsSinceEpoch();
     row.type = TrafficRow::Sent;
-    row.kind = link_.inquiryKind();
+    row.kind = KindNumber(link_.inquiryKind());
     row.bytes = frame;
     lastSentMs_ = row.atMs;
     model_->add(std::move(row));
@@ -181,7 +181,7 @@ void TrafficMonitor::frameReceived(const QDateTime& at, const QByteArray& frame,
     TrafficRow row;
     row.atMs = at.toMSecsSinceEpoch();
     row.type = TrafficRow::Received;
-    row.kind = link_.inquiryKind();
+    row.kind = KindNumber(link_.inquiryKind());
     row.bytes = frame;
     row.verdict = verdict;
     if (lastSentMs_ >= 0) row.elapsedMs = qint32(std::max<qint64>(0, row.atMs - lastSentMs_));
@@ -192,7 +192,7 @@ void TrafficMonitor::timedOut() {
     TrafficRow row;
     row.atMs = QDateTime::currentMSecsSinceEpoch();
     row.type = TrafficRow::TimedOut;
-    row.kind = link_.inquiryKind();
+    row.kind = KindNumber(link_.inquiryKind());
     row.bytes = link_.lastFrameSent().toByteArray();
     if (lastSentMs_ >= 0) row.elapsedMs = qint32(std::max<qint64>(0, row.atMs - lastSentMs_));
     model_->add(std::move(row));

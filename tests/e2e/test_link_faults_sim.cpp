@@ -59,7 +59,8 @@ struct LiveLink {
 
     explicit LiveLink(const QString& path) : device(path) {
         link.setAddressText([] { return QStringLiteral("1"); });
-        link.setHandler(0, [this](const Reply& r) { measurements << r.data().toByteArray(); });
+        link.setHandler(Request::Measurement,
+                        [this](const Reply& r) { measurements << r.data().toByteArray(); });
         port.setPortNumber(1);
     }
 
@@ -95,12 +96,12 @@ private slots:
         QVERIFY2(sim.start(TARVIK_SIM_PATH, {"--wire-baud", "9600"}), qPrintable(sim.error()));
         LiveLink live(sim.modbusPath());
         int chained = 0;
-        live.link.setHandler(7, [&](const Reply&) {
+        live.link.setHandler(Request::ClockRead, [&](const Reply&) {
             if (chained++ < 3) {
                 InquiryRecord next = MeasurementRequest();
                 next.RegisterCount = 1;
                 next.ExpectedLength = 7;
-                next.Kind = 7;
+                next.Kind = Request::ClockRead;
                 live.link.SendInquiry(next);
             } else {
                 live.link.SendInquiry(MeasurementRequest());
@@ -109,7 +110,7 @@ private slots:
         InquiryRecord first = MeasurementRequest();
         first.RegisterCount = 1;
         first.ExpectedLength = 7;
-        first.Kind = 7;
+        first.Kind = Request::ClockRead;
         live.link.SendInquiry(first);
         QVERIFY(live.waitFor([&] { return live.measurements.size() == 1; }));
         QCOMPARE(chained, 4);
@@ -133,7 +134,7 @@ private slots:
         // A request for a register the device does not have: its refusal opens the box.
         InquiryRecord refused = MeasurementRequest();
         refused.StartRegister = 20000;
-        refused.Kind = 9;
+        refused.Kind = Request::Profile30Start;
         live.link.SendInquiry(refused);
         poll.start();
         QVERIFY(live.waitFor([&] { return live.messages.entries.size() == 1; }));

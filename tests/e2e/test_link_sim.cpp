@@ -24,7 +24,8 @@ struct LiveLink {
     explicit LiveLink(const QString& path) : device(path) {
         QObject::connect(&port, &SerialPort::dataAvailable, &link,
                          &ModbusLink::ComPortTriggerAvail);
-        link.setHandler(0, [this](const Reply& r) { replies << r.data().toByteArray(); });
+        link.setHandler(Request::Measurement,
+                        [this](const Reply& r) { replies << r.data().toByteArray(); });
         port.setPortNumber(1);
     }
 

@@ -25,7 +25,8 @@ struct CheckedLink {
     QStringList verdicts; // "" for the frame taken
 
     explicit CheckedLink(const QString& path) : device(path) {
-        link.setHandler(0, [this](const Reply& r) { measurements << r.data().toByteArray(); });
+        link.setHandler(Request::Measurement,
+                        [this](const Reply& r) { measurements << r.data().toByteArray(); });
         QObject::connect(&link, &ModbusLink::frameReceived,
                          [this](const QDateTime&, const QByteArray&, const ReplyVerdict& v) {
                              verdicts << v.text();
@@ -35,7 +36,7 @@ struct CheckedLink {
         link.setDefaultReplyTimeout(1000);
     }
     bool readMeasurements() {
-        link.SendInquiry(Read03Inquiry(1, 0, 62, 0));
+        link.SendInquiry(Read03Inquiry(1, 0, 62, Request::Measurement));
         QElapsedTimer t;
         t.start();
         while (link.awaitingReply() && t.elapsed() < 5000)
@@ -115,8 +116,9 @@ private slots:
             qPrintable(sim.error()));
         CheckedLink live(sim.modbusPath());
         QList<QByteArray> settings;
-        live.link.setHandler(13, [&](const Reply& r) { settings << r.frame.toByteArray(); });
-        live.link.SetInquiryKind(13);
+        live.link.setHandler(Request::IndicatorRead,
+                             [&](const Reply& r) { settings << r.frame.toByteArray(); });
+        live.link.SetInquiryKind(Request::IndicatorRead);
         live.link.SendRawFrame(QByteArray::fromHex("0300F08184"), 65);
         QElapsedTimer t;
         t.start();

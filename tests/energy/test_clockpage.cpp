@@ -70,7 +70,7 @@ private slots:
         QVERIFY(!follow->isChecked());
         QCOMPARE(b.port.written, QList<QByteArray>{ReadClockFrame});
         QCOMPARE(b.link.expectedReplyLength(), quint16(19));
-        QCOMPARE(b.link.inquiryKind(), quint8(7));
+        QCOMPARE(b.link.inquiryKind(), Request::ClockRead);
 
         b.port.feed(ClockReply({7, 3, 9, 5, 10, 2016, 0}));
         QCOMPARE(label(b, "sLabelTimeRW"), "05.10.2016 09:03:07");
@@ -105,7 +105,7 @@ private slots:
         write->click();
         const QByteArray frame = WithCrc(Hex("01 10 09 00 00 06 0C 0007 0003 0009 0005 000A 07E0"));
         QCOMPARE(b.port.written, QList<QByteArray>{frame});
-        QCOMPARE(b.link.inquiryKind(), quint8(18));
+        QCOMPARE(b.link.inquiryKind(), Request::ClockWrite);
         QCOMPARE(b.link.expectedReplyLength(), quint16(8));
         QVERIFY(!write->isEnabled());
         b.port.feed(WriteEcho(frame));
@@ -207,7 +207,7 @@ private slots:
         b.get<RadioGroupBox>("RGImpuls")->setItemIndex(3);
         b.get<QPushButton>("sBitBtnSaveImpuls")->click();
         QCOMPARE(b.port.written, QList<QByteArray>{WithCrc(Hex("01 06 02 18 00 03"))});
-        QCOMPARE(b.link.inquiryKind(), quint8(19));
+        QCOMPARE(b.link.inquiryKind(), Request::PulseModeWrite);
     }
 
     // Reads need a logical number; without one nothing is sent and the error is displayed.

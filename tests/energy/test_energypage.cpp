@@ -31,7 +31,7 @@ private slots:
         b.get<QPushButton>("sBitBtnReadEnergy")->click();
         QCOMPARE(b.port.written, QList<QByteArray>{WithCrc(Hex("01 03 0A 00 00 08"))});
         QCOMPARE(b.link.expectedReplyLength(), quint16(21));
-        QCOMPARE(b.link.inquiryKind(), quint8(37));
+        QCOMPARE(b.link.inquiryKind(), Request::EnergyRead);
         b.port.feed(Read03Reply(1, Hex("42 C8 00 00") + Hex("FF FF FF FF") + FloatBytes(-2.5f) +
                                        FloatBytes(12345.67f)));
         QCOMPARE(b.get<QLabel>("sLabelsEnergyAp")->text(), "100.0000");
@@ -45,7 +45,7 @@ private slots:
         b.get<QPushButton>("sBitBtnReadClrEnergyTime")->click();
         QCOMPARE(b.port.written, QList<QByteArray>{WithCrc(Hex("01 03 09 0E 00 07"))});
         QCOMPARE(b.link.expectedReplyLength(), quint16(19));
-        QCOMPARE(b.link.inquiryKind(), quint8(8));
+        QCOMPARE(b.link.inquiryKind(), Request::ClearTimeRead);
         b.port.feed(Read03Reply(1, Words({0, 30, 14, 1, 9, 2016, 0})));
         QCOMPARE(b.get<QLabel>("sLabelClrEnergyTime")->text(), "01.09.2016  14:30:00");
     }
@@ -62,15 +62,14 @@ private slots:
         QCOMPARE(status, QStringList{Clearing});
         QVERIFY(!clear->isEnabled());
         QCOMPARE(b.port.written, QList<QByteArray>{ClearFrame});
-        QCOMPARE(b.link.inquiryKind(), quint8(19));
+        QCOMPARE(b.link.inquiryKind(), Request::EnergyClear);
         QCOMPARE(b.link.TimerWaitAnsw().interval(), 10000);
         QVERIFY(b.link.TimerWaitAnsw().enabled());
 
-        // The confirmation of function 06 writes (registered with the settings writes) calls
-        // the page back.
-        b.link.setHandler(19, [&](const Reply&) { b.page->EnableClearButton(); });
+        // The page confirms its own clearing.
         b.port.feed(WriteEcho(ClearFrame));
         QVERIFY(clear->isEnabled());
+        QCOMPARE(b.messages.texts(), QStringList{"Информация записана "});
         QCOMPARE(b.link.TimerWaitAnsw().interval(), 3000);
     }
 

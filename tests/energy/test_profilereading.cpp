@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(b.port.written, QList<QByteArray>{Read20Frame(0, 0, 10)});
         QCOMPARE(b.last(), Hex("01 14 0C 00 00 00 00 00 50") + b.last().right(2));
         QCOMPARE(b.link.expectedReplyLength(), quint16(187));
-        QCOMPARE(b.link.inquiryKind(), quint8(38));
+        QCOMPARE(b.link.inquiryKind(), Request::Profile3Batch);
         QVERIFY(b.stop()->isEnabled());
         QVERIFY(b.page->profileReading());
 
@@ -183,7 +183,7 @@ private slots:
         b.now = now;
         b.start(Profile::ThirtyMinute);
         QCOMPARE(b.port.written, QList<QByteArray>{WithCrc(Hex("01 03 09 0E 00 07"))});
-        QCOMPARE(b.link.inquiryKind(), quint8(9));
+        QCOMPARE(b.link.inquiryKind(), Request::Profile30Start);
         b.port.feed(ClearTimeReply(QDateTime(now.date(), QTime(8, 0))));
         QCOMPARE(b.get<QLabel>("sLabelClrEnergyTime")->text(),
                  now.toString("dd.MM.yyyy") + "  08:00:00");
@@ -195,7 +195,7 @@ private slots:
             expected << Read20Frame(0x0A, quint16(k), 1);
             QCOMPARE(b.port.written, expected);
             QCOMPARE(b.link.expectedReplyLength(), quint16(25));
-            QCOMPARE(b.link.inquiryKind(), quint8(39));
+            QCOMPARE(b.link.inquiryKind(), Request::Profile30Record);
             b.port.feed(Read20Reply({Record(k, 0x0205)}));
             if (b.page->profileReading()) b.pause(100);
         }
@@ -318,7 +318,7 @@ private slots:
         b.start(Profile::ThreeMinute);
         b.port.feed(Batch(0, 10));
         b.get<QPushButton>("sBitBtnReadEnergy")->click();
-        QCOMPARE(b.link.inquiryKind(), quint8(37));
+        QCOMPARE(b.link.inquiryKind(), Request::EnergyRead);
         b.page->ProfilePause().fire();
         QCOMPARE(b.port.written.size(), 2);
         QVERIFY(b.page->ProfilePause().enabled());

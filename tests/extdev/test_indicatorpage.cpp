@@ -93,7 +93,7 @@ private slots:
         b.enterPage();
         b.read()->click();
         QCOMPARE(b.port.lastWritten(), ReadFrame);
-        QCOMPARE(b.link.inquiryKind(), quint8(13));
+        QCOMPARE(b.link.inquiryKind(), Request::IndicatorRead);
         QCOMPARE(b.link.expectedReplyLength(), quint16(65));
         QVERIFY(b.link.awaitingReply());
         QVERIFY(!b.read()->isEnabled());
@@ -214,7 +214,7 @@ private slots:
         QCOMPARE(b.save()->isEnabled(), saveButton);
         QCOMPARE(b.ind.IndicatorSaveAllowed(), saveAllowed);
         // The end of any exchange decides by what may be written.
-        b.link.SendInquiry({1, 0, 62, 0, 0, 0, 0, 0, 129, 0, 0, nullptr, 0});
+        b.link.SendInquiry(Read03Inquiry(1, 0, 62, Request::Measurement));
         b.link.TimerWaitAnswTimer();
         QCOMPARE(b.save()->isEnabled(), saveAllowed);
     }
@@ -286,7 +286,7 @@ private slots:
             QVERIFY(b.read()->isEnabled());
             return;
         }
-        b.link.SendInquiry({1, 0, 62, 0, 0, 0, 0, 0, 129, 0, 0, nullptr, 0});
+        b.link.SendInquiry(Read03Inquiry(1, 0, 62, Request::Measurement));
         if (end == "reply") {
             b.port.feed(Read03Reply(1, QByteArray(124, '\0')));
         } else if (end == "damaged") {
@@ -302,7 +302,7 @@ private slots:
 
         // With Pa on a line the exchange takes "Записать  " away.
         b.choose(1, 9);
-        b.link.SendInquiry({1, 0, 62, 0, 0, 0, 0, 0, 129, 0, 0, nullptr, 0});
+        b.link.SendInquiry(Read03Inquiry(1, 0, 62, Request::Measurement));
         b.link.TimerWaitAnswTimer();
         QCOMPARE(b.setpoints(), (QStringList{"110", "0", "", "", "", ""}));
         QVERIFY(!b.save()->isEnabled());
@@ -347,7 +347,7 @@ private slots:
         QVERIFY(!b.link.awaitingReply());
         QVERIFY(b.save()->isEnabled());
         QVERIFY(b.read()->isEnabled());
-        QVERIFY(b.link.inquiryKind() != 12);
+        QVERIFY(b.link.inquiryKind() != Request::IndicatorWrite);
     }
 
     void writeRequest() {
@@ -362,7 +362,7 @@ private slots:
                      Lines({{{3, 120, 0}, {21, 120, -120}, {25, 100, 0}}}, FourWireScheme))
                      .toHex(' '));
         QVERIFY(b.port.lastWritten().endsWith(Hex("01 B3 56")));
-        QCOMPARE(b.link.inquiryKind(), quint8(12));
+        QCOMPARE(b.link.inquiryKind(), Request::IndicatorWrite);
         QCOMPARE(b.link.expectedReplyLength(), quint16(6));
         QVERIFY(!b.save()->isEnabled());
         QVERIFY(!b.read()->isEnabled());
@@ -417,7 +417,7 @@ private slots:
         b.port.unusable = false;
         b.read()->click();
         b.port.unusable = true;
-        b.link.SendInquiry({1, 0, 62, 0, 0, 0, 0, 0, 129, 0, 0, nullptr, 0});
+        b.link.SendInquiry(Read03Inquiry(1, 0, 62, Request::Measurement));
         QVERIFY(!b.read()->isEnabled());
     }
 

@@ -7,9 +7,11 @@ QObject* MakeFramesTest();
 QObject* MakeReplyCheckTest();
 QObject* MakeReceptionTest();
 QObject* MakeResyncTest();
+QObject* MakeDispatchTest();
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    return tarvik::RunTests({MakeFramesTest, MakeReplyCheckTest, MakeReceptionTest, MakeResyncTest},
-                            argc, argv);
+    return tarvik::RunTests(
+        {MakeFramesTest, MakeReplyCheckTest, MakeReceptionTest, MakeResyncTest, MakeDispatchTest},
+        argc, argv);
 }

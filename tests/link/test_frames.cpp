@@ -103,7 +103,7 @@ private slots:
         link.setAddressText([] { return QStringLiteral("1"); });
         const QDateTime at(QDate(2026, 12, 11), QTime(10, 0, 0, 250));
         link.setClock([at] { return at; });
-        record.Kind = 19;
+        record.Kind = Request::SettingsWrite;
 
         switch (sender) {
         case 0:
@@ -131,7 +131,7 @@ private slots:
 
         QCOMPARE(port.written, QList<QByteArray>{frame});
         QCOMPARE(link.lastFrameSent().toByteArray(), frame);
-        QCOMPARE(link.inquiryKind(), quint8(19));
+        QCOMPARE(link.inquiryKind(), Request::SettingsWrite);
         QCOMPARE(int(link.expectedReplyLength()), expected);
         QVERIFY(link.awaitingReply());
         QVERIFY(link.TimerWaitAnsw().enabled());
@@ -156,11 +156,11 @@ private slots:
         ModbusLink link(port, messages);
         link.setAddressText([] { return QStringLiteral("1x"); });
         InquiryRecord r;
-        r.Kind = 28;
+        r.Kind = Request::RatiosRead;
         link.SendInquiryRead03(r);
         QVERIFY(port.written.isEmpty());
         QVERIFY(!link.awaitingReply());
-        QCOMPARE(link.inquiryKind(), quint8(28)); // set before the frame was built
+        QCOMPARE(link.inquiryKind(), Request::RatiosRead); // set before the frame was built
         QCOMPARE(messages.entries.size(), 1);
         QCOMPARE(messages.entries[0].kind, RecordingMessages::Entry::Error);
     }

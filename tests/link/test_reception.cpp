@@ -45,7 +45,8 @@ struct Bench {
         messages.log = &probe.log;
         link.setClock([this] { return clock; });
         link.setAddressText([] { return QStringLiteral("1"); });
-        link.setHandler(0, [this](const Reply& r) { handled << r.data().toByteArray(); });
+        link.setHandler(Request::Measurement,
+                        [this](const Reply& r) { handled << r.data().toByteArray(); });
     }
 
     void readMeasurements() {
@@ -53,7 +54,7 @@ struct Bench {
         r.Address = 1;
         r.RegisterCount = 62;
         r.ExpectedLength = 129;
-        r.Kind = 0;
+        r.Kind = Request::Measurement;
         link.SendInquiry(r);
     }
     void feedInPieces(const QByteArray& bytes, int piece) {
@@ -163,7 +164,7 @@ private slots:
         r.Address = 1;
         r.RegisterCount = 1;
         r.ExpectedLength = 7;
-        r.Kind = quint8(kind);
+        r.Kind = Request(kind);
         b.link.SendInquiry(r);
         b.port.feed(Read03Reply(1, Hex("00 01")));
         QVERIFY(b.handled.isEmpty());
@@ -412,8 +413,8 @@ private slots:
         next.Address = 1;
         next.RegisterCount = 62;
         next.ExpectedLength = 129;
-        next.Kind = 0;
-        b.link.setHandler(7, [&](const Reply&) {
+        next.Kind = Request::Measurement;
+        b.link.setHandler(Request::ClockRead, [&](const Reply&) {
             b.link.SendInquiry(next);
             // The first bytes of its reply are in before the tail runs.
             b.port.feedQuietly(Read03Reply(1, MeasurementData()).left(20));
@@ -421,7 +422,7 @@ private slots:
         InquiryRecord first = next;
         first.RegisterCount = 1;
         first.ExpectedLength = 7;
-        first.Kind = 7;
+        first.Kind = Request::ClockRead;
         b.link.SendInquiry(first);
         b.port.feed(Read03Reply(1, Hex("00 01")));
         QVERIFY(b.link.awaitingReply());
@@ -435,9 +436,10 @@ private slots:
     void handlerThatReplacesItself() {
         Bench b;
         QString seen;
-        b.link.setHandler(0, [&](const Reply& r) {
+        b.link.clearHandler(Request::Measurement); // the bench's
+        b.link.setHandler(Request::Measurement, [&](const Reply& r) {
             const QByteArray data = r.data().toByteArray();
-            b.link.setHandler(0, {});
+            b.link.clearHandler(Request::Measurement);
             seen = QString::fromLatin1(data.toHex()); // its captures must still be alive
         });
         InquiryRecord r;

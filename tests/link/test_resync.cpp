@@ -44,14 +44,15 @@ struct Bench {
 
     Bench() {
         link.setAddressText([] { return QStringLiteral("1"); });
-        link.setHandler(0, [this](const Reply& r) { handled << r.frame.toByteArray(); });
+        link.setHandler(Request::Measurement,
+                        [this](const Reply& r) { handled << r.frame.toByteArray(); });
         QObject::connect(&link, &ModbusLink::frameReceived,
                          [this](const QDateTime&, const QByteArray& f, const ReplyVerdict& v) {
                              frames << f;
                              verdicts << v.text();
                          });
     }
-    void readMeasurements() { link.SendInquiry(Read03Inquiry(1, 0, 62, 0)); }
+    void readMeasurements() { link.SendInquiry(Read03Inquiry(1, 0, 62, Request::Measurement)); }
     void feed(const QByteArray& bytes, int piece) {
         for (qsizetype at = 0; at < bytes.size(); at += piece)
             port.feed(bytes.mid(at, piece));
@@ -194,11 +195,12 @@ private slots:
     void indicatorFrames() {
         Bench b;
         QList<QByteArray> settings;
-        b.link.setHandler(13, [&](const Reply& r) { settings << r.frame.toByteArray(); });
+        b.link.setHandler(Request::IndicatorRead,
+                          [&](const Reply& r) { settings << r.frame.toByteArray(); });
         const QByteArray reply = WithCrc(Hex("03 00 F0") + QByteArray(60, '\x01'));
         const QByteArray before = WithCrc(Hex("03 00 E0 00")) + Hex("DE AD BE EF");
 
-        b.link.SetInquiryKind(13);
+        b.link.SetInquiryKind(Request::IndicatorRead);
         b.link.SendRawFrame(Hex("03 00 F0 81 84"), 65);
         b.feed(before + reply, 9);
         QCOMPARE(settings, QList<QByteArray>{reply});
@@ -211,8 +213,8 @@ private slots:
     // asked before is not its answer, and neither it nor the time-out goes into the counters.
     void statisticsApart() {
         Bench b;
-        const QByteArray request = FrameRead03(2, Read03Inquiry(2, 512, 1, 200));
-        b.link.SetInquiryKind(200);
+        const QByteArray request = FrameRead03(2, Read03Inquiry(2, 512, 1, Request::BusScan));
+        b.link.SetInquiryKind(Request::BusScan);
         b.link.SendRawFrame(request, ReplyExpectation::Modbus(request),
                             ModbusLink::Statistics::Apart);
         b.port.feed(Read03Reply(1, Hex("00 11")));

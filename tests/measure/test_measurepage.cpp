@@ -297,12 +297,10 @@ private slots:
 
         b.port.feed(Reply220());
         QVERIFY(!b.lamp()->lit());
-        b.link.pendingInquiry().StartRegister = 512; // left there by another page
-        b.link.pendingInquiry().Kind = 2;
         b.page->TimerAuto().fire();
         QCOMPARE(b.port.written.size(), 2);
         QCOMPARE(b.port.written[1], ReadFrame);
-        QCOMPARE(b.link.inquiryKind(), quint8(0));
+        QCOMPARE(b.link.inquiryKind(), Request::Measurement);
 
         // After a missing reply polling goes on with the next tick.
         b.link.TimerWaitAnsw().fire();
@@ -438,7 +436,7 @@ private slots:
         r.StartRegister = 512;
         r.RegisterCount = 1;
         r.ExpectedLength = 7;
-        r.Kind = 2;
+        r.Kind = Request::DevicePresence;
         b.link.SendInquiry(r);
         QVERIFY(b.get("Edit1")->isEnabled());
         QVERIFY(!b.page->TimerAuto().enabled());

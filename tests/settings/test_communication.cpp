@@ -165,7 +165,8 @@ private slots:
         b.click("BitBtnWriteLog");
         b.messages.whileOpen = [&] {
             QCOMPARE(b.logicalNumbers(), QStringList(3, QStringLiteral("1")));
-            b.link().pendingInquiry().StartRegister = 512; // a chain's request meanwhile
+            // A chain's request meanwhile.
+            b.link().SendInquiry(Read03Inquiry(1, 512, 1, Request::DevicePresence));
             b.edit("EditReadLog")->setText(QStringLiteral("7"));
         };
         b.acknowledge06();

@@ -70,7 +70,7 @@ private slots:
             step = InquiryRecord{};
             step.Address = 1;
             step.RegisterCount = 2;
-            step.Kind = quint8(kind);
+            step.Kind = Request(kind);
             step.StartRegister = kind == 14 ? 1792 : kind == 36 ? 766 : 767;
             step.Value16 = kind == 36 ? 1 : 0;
             step.Value32 = 0x42C80000; // 100.0

@@ -179,7 +179,7 @@ private slots:
         InquiryRecord write;
         write.Address = 1;
         write.StartRegister = 516;
-        write.Kind = 19;
+        write.Kind = Request::SettingsWrite;
         b.link.SendInquiryWrite06(write);
         b.link.TimerWaitAnsw().fire();
 
