@@ -102,7 +102,7 @@ ParsedReadOptions ParseReadOptions(const QStringList& arguments) {
     }
     if (parser.isSet(version)) {
         result.version = true;
-        result.text = QStringLiteral("tarvik-read 5.01\n");
+        result.text = QStringLiteral("tarvik-read " TARVIK_VERSION "\n");
         return result;
     }
     if (!parser.positionalArguments().isEmpty())
