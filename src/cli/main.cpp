@@ -186,7 +186,7 @@ private:
             switch (r.status) {
             case ReadResult::Ok:
                 // The header comes with the first reading: a run that reads nothing leaves
-                // standard output empty, and a script finds no table without rows.
+                // standard output empty.
                 if (!headerDone && !out(ReadingsHeader(options_.format))) return;
                 headerDone = true;
                 if (!out(FormatReading(options_.format, {r.at, address, r.data}, reads != 1)))
