@@ -39,7 +39,8 @@ contents=$(dpkg-deb -c "$deb")
 echo "$contents"
 for path in usr/bin/tarvik usr/bin/tarvik-read usr/bin/tarvik-sim \
   usr/share/applications/tarvik.desktop usr/share/icons/hicolor/scalable/apps/tarvik.svg \
-  usr/share/man/man1/tarvik-read.1.gz usr/share/doc/tarvik/copyright; do
+  usr/share/man/man1/tarvik.1.gz usr/share/man/man1/tarvik-read.1.gz \
+  usr/share/man/man1/tarvik-sim.1.gz usr/share/doc/tarvik/copyright; do
   grep -q " \./$path\$" <<<"$contents" || { echo "missing from the package: /$path" >&2; exit 1; }
 done
 

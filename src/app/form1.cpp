@@ -25,11 +25,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tarvik {
 
@@ -50,6 +52,14 @@ const char* const AllPagesKey = "ВсеСтраницы";
 void disableByName(QWidget* root, std::initializer_list<const char*> names) {
     for (const char* name : names)
         if (auto* w = root->findChild<QWidget*>(QLatin1String(name))) w->setEnabled(false);
+}
+
+// The text of "О программе".
+QString AboutText() {
+    return QStringLiteral("<b>Tarvik</b> %1<p>Настройка и контроль трехфазных измерительных "
+                          "преобразователей Tarvik по Modbus RTU.</p><p>© 2025 The Tarvik "
+                          "developers</p><p>Лицензия: Apache License 2.0</p>")
+        .arg(QStringLiteral(TARVIK_VERSION));
 }
 
 } // namespace
@@ -137,6 +147,12 @@ void TForm1::buildFrame() {
     banner->addSpacing(24);
     banner->addWidget(sBitBtnMonitor);
     banner->addWidget(sBitBtnRecord);
+    auto* about = new QPushButton(QStringLiteral("О программе"), sPanel3);
+    about->setObjectName(QStringLiteral("sBitBtnAbout"));
+    about->setFixedSize(std::max(90, about->sizeHint().width()), 24);
+    connect(about, &QPushButton::clicked, this,
+            [this] { QMessageBox::about(this, QStringLiteral("О программе"), AboutText()); });
+    banner->addWidget(about);
     banner->addStretch();
     banner->addWidget(BitBtnExit);
     layout->addWidget(sPanel3);

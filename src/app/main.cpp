@@ -73,7 +73,7 @@ std::vector<const StartupOption*> parseCommandLine(const QCoreApplication& app) 
 
 int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("Tarvik"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("5.01"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TARVIK_VERSION));
     if (asksForHelpOrVersion(argc, argv)) {
         const QCoreApplication app(argc, argv);
         parseCommandLine(app); // does not return

@@ -13,7 +13,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 using namespace tarvik;
@@ -21,13 +23,23 @@ using namespace tarvik::cli;
 
 namespace {
 
-void out(const QString& text) {
-    std::fputs(text.toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
-
 void say(const QString& text) {
     std::fputs(("tarvik-read: " + text + '\n').toUtf8().constData(), stderr);
+}
+
+// Prints to standard output at once. A full disk or a closed file must not pass for readings
+// logged: on a failure it says so and asks the event loop to end with Exit::OutputFailed, and
+// the caller stops there.
+bool out(const QString& text) {
+    if (text.isEmpty()) return true;
+    errno = 0;
+    const bool written =
+        std::fputs(text.toUtf8().constData(), stdout) >= 0 && std::fflush(stdout) == 0;
+    if (written) return true;
+    say(QStringLiteral("cannot write the output: %1")
+            .arg(QString::fromLocal8Bit(errno != 0 ? std::strerror(errno) : "write error")));
+    QCoreApplication::exit(Exit::OutputFailed);
+    return false;
 }
 
 // The window shows boxes; here each outcome gets its own message on stderr instead.
@@ -162,6 +174,7 @@ private:
         const int reads = options_.reads();
         int done = 0;
         int status = Exit::Ok;
+        bool headerDone = false;
         QElapsedTimer clock;
         qint64 startedAt = 0;
         const auto next = [&] {
@@ -172,7 +185,12 @@ private:
             const int address = options_.address;
             switch (r.status) {
             case ReadResult::Ok:
-                out(FormatReading(options_.format, {r.at, address, r.data}, reads != 1));
+                // The header comes with the first reading: a run that reads nothing leaves
+                // standard output empty.
+                if (!headerDone && !out(ReadingsHeader(options_.format))) return;
+                headerDone = true;
+                if (!out(FormatReading(options_.format, {r.at, address, r.data}, reads != 1)))
+                    return;
                 break;
             case ReadResult::NoAnswer:
                 say(QStringLiteral("no answer from address %1 on %2").arg(address).arg(where()));
@@ -211,7 +229,6 @@ private:
             const qint64 wait = startedAt + options_.periodMs() - clock.elapsed();
             QTimer::singleShot(int(std::max<qint64>(0, wait)), next);
         });
-        out(ReadingsHeader(options_.format));
         clock.start();
         QTimer::singleShot(0, next);
         return QCoreApplication::exec();
@@ -230,10 +247,17 @@ private:
             say(overTcp() ? QStringLiteral("scanning addresses 1 to 247 on %1").arg(where())
                           : QStringLiteral("scanning addresses 1 to 247 at %1 baud").arg(baud));
         });
-        QObject::connect(&scan, &BusScan::found,
-                         [&](const ScanHit& hit) { out(FormatHit(options_.format, hit)); });
+        // As with the readings, the header comes with the first device found.
+        QObject::connect(&scan, &BusScan::found, [&](const ScanHit& hit) {
+            if (scan.hits().size() <= 1 && !out(ScanHeader(options_.format))) return;
+            out(FormatHit(options_.format, hit)); // a failure ends the loop, the scan with it
+        });
         QObject::connect(&scan, &BusScan::finished, [&](BusScan::Outcome outcome) {
-            out(ScanFooter(options_.format, scan.hits()));
+            // JSON's list is printed whole at the end: empty when the line was scanned and
+            // nothing answered, not at all when the port could not be used.
+            if ((outcome != BusScan::Outcome::PortFailed || !scan.hits().isEmpty()) &&
+                !out(ScanFooter(options_.format, scan.hits())))
+                return;
             const ScanTally& t = scan.tally();
             say(QStringLiteral("asked %1, answered %2, no answer %3, damaged %4")
                     .arg(t.asked)
@@ -253,7 +277,6 @@ private:
                 QCoreApplication::exit(Exit::Ok);
             }
         });
-        out(ScanHeader(options_.format));
         QTimer::singleShot(0, [&scan] { scan.start(); });
         return QCoreApplication::exec();
     }
@@ -271,10 +294,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarvik-read"));
     const ParsedReadOptions parsed = ParseReadOptions(QCoreApplication::arguments());
-    if (parsed.help || parsed.version) {
-        out(parsed.text);
-        return Exit::Ok;
-    }
+    if (parsed.help || parsed.version) return out(parsed.text) ? Exit::Ok : Exit::OutputFailed;
     if (!parsed.options) {
         say(parsed.text + QStringLiteral("\nTry 'tarvik-read --help' for more information."));
         return Exit::Usage;

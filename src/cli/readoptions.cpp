@@ -1,5 +1,8 @@
 #include "readoptions.h"
 
+#include "busscan.h"
+#include "tcpserialport.h"
+
 #include <QCommandLineParser>
 
 namespace tarvik::cli {
@@ -15,7 +18,8 @@ on the line instead.
                          file's [Порты] may map them), a serial device such as /dev/ttyUSB0
                          or COM3, or tcp://HOST:PORT for an Ethernet serial server
   -a, --address N        the transducer's logical number, 1 to 247 (default 1)
-  -s, --speed B          the speed in baud (a scan: a comma-separated list of speeds)
+  -s, --speed B          the speed in baud: 1200, 2400, 4800, 9600, 19200, 38400, 57600 or
+                         115200 (a scan: a comma-separated list of them)
       --parity P         none, odd or even
   -i, --interval MS      read every MS milliseconds, until --count reads or interrupted
   -c, --count N          read N times (one second apart unless --interval says otherwise)
@@ -37,13 +41,17 @@ table. Messages go to standard error.
 
 Exit status:
   0  every read succeeded (a scan: at least one device answered)
+  1  standard output cannot be written (a full disk)
   2  wrong option or value
-  3  the port cannot be used (missing, busy, no permission, connection refused or lost)
+  3  the port cannot be used (missing, busy, no permission; over TCP a host not found, a
+     connection refused, not made in time or lost)
   4  no answer in time (a scan: no device answered)
   5  a damaged reply (CRC error), or only frames that do not answer the request
      (another address, another function, a wrong length): something answers, wrongly
   6  the transducer refused the request (Modbus exception; its text is printed)
-With --count or --interval the status is that of the last read that failed.
+With --count or --interval the status is that of the last read that failed; a port that
+cannot be used ends the run at once. Nothing is printed on standard output before the first
+good read (a scan: before the first device found; JSON's list comes at the end).
 
 Examples:
   tarvik-read --port /dev/ttyUSB0 --address 5 --speed 19200
@@ -94,7 +102,7 @@ ParsedReadOptions ParseReadOptions(const QStringList& arguments) {
     }
     if (parser.isSet(version)) {
         result.version = true;
-        result.text = QStringLiteral("tarvik-read 5.01\n");
+        result.text = QStringLiteral("tarvik-read " TARVIK_VERSION "\n");
         return result;
     }
     if (!parser.positionalArguments().isEmpty())
@@ -110,6 +118,10 @@ ParsedReadOptions ParseReadOptions(const QStringList& arguments) {
     o.scan = parser.isSet(scan);
     o.port = parser.value(port).trimmed();
     if (parser.isSet(port) && o.port.isEmpty()) return error(QStringLiteral("--port is empty"));
+    // A misspelt address is a wrong value, not a port that cannot be used.
+    if (TcpSerialPort::IsTcpAddress(o.port) && !TcpSerialPort::ParseAddress(o.port))
+        return error(
+            QStringLiteral("--port expects tcp://HOST:PORT (PORT 1 to 65535), not '%1'").arg(o.port));
     if (parser.isSet(address)) {
         const auto n = wholeNumber(parser.value(address), 1, 247);
         if (!n)
@@ -121,10 +133,20 @@ ParsedReadOptions ParseReadOptions(const QStringList& arguments) {
         const QStringList texts = parser.value(speed).split(',');
         if (texts.size() > 1 && !o.scan)
             return error(QStringLiteral("--speed takes a list only with --scan"));
+        // The transducer has eight speeds and no other; a speed outside them would only end
+        // in "no answer".
+        const QList<qint32> supported = BusScan::AllSpeeds();
         for (const QString& t : texts) {
-            const auto b = wholeNumber(t, 50, 4000000);
-            if (!b) return error(QStringLiteral("--speed expects baud, not '%1'").arg(t));
-            if (!o.speeds.contains(*b)) o.speeds << *b;
+            bool ok = false;
+            const qint32 b = t.trimmed().toInt(&ok);
+            if (!ok || !supported.contains(b)) {
+                QStringList names;
+                for (qint32 s : supported)
+                    names << QString::number(s);
+                return error(QStringLiteral("--speed expects one of %1 (baud), not '%2'")
+                                 .arg(names.join(QStringLiteral(", ")), t));
+            }
+            if (!o.speeds.contains(b)) o.speeds << b;
         }
     }
     if (parser.isSet(parity)) {

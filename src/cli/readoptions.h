@@ -13,6 +13,7 @@ namespace tarvik::cli {
 // What the exit status tells a script.
 namespace Exit {
 inline constexpr int Ok = 0;
+inline constexpr int OutputFailed = 1; // standard output cannot be written (a full disk)
 inline constexpr int Usage = 2;      // a wrong option or value
 inline constexpr int PortFailed = 3; // the port cannot be used
 inline constexpr int NoAnswer = 4;   // no reply in time (a scan: no device answered)

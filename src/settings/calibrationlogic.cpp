@@ -89,7 +89,8 @@ void CalibrationPages::ShowCalibrationValues(QByteArrayView block) {
         }
         if (step.unitLabel)
             static_cast<QLabel*>(controls_.value(QLatin1String(step.unitLabel)))
-                ->setText(PowerUnitText(check.value));
+                ->setText(step.param == ReactivePowerParam ? ReactivePowerUnitText(check.value)
+                                                           : PowerUnitText(check.value));
         static_cast<QLabel*>(controls_.value(QLatin1String(step.display)))
             ->setText(FormatCalibrationValue(check.value));
     }

@@ -71,8 +71,8 @@ const PowerLine FourWirePowers[] = {
 };
 // The three-wire scheme trims phases A and C only, below the totals.
 const PowerLine ThreeWirePowers[] = {
-    {"P =",    "StaticTextPs", nullptr, nullptr,      nullptr},
-    {"Q =",    "StaticTextQs", nullptr, nullptr,      nullptr},
+    {"P =",    "StaticTextPs", "StaticTextPs_", nullptr,      nullptr},
+    {"Q =",    "StaticTextQs", "StaticTextQs_", nullptr,      nullptr},
     {"фаза A", nullptr,        nullptr, "UpDownPsa1", "UpDownPsa0"},
     {"фаза C", nullptr,        nullptr, "UpDownPsc1", "UpDownPsc0"},
 };
@@ -154,9 +154,13 @@ QGroupBox* PowerGroup(const QString& title, std::span<const PowerLine> lines, QW
         grid->addWidget(new QLabel(QString::fromUtf8(line.label), box), r, 0);
         grid->addWidget(Keep(controls, new SevenSegmentDisplay(line.display, box)), r, 1);
         if (line.unit) {
-            auto* unit = new QLabel(QStringLiteral(" W"), box);
+            // The total reactive power counts in var, the others in W.
+            const bool reactive = QLatin1String(line.unit) == QLatin1String("StaticTextQs_");
+            auto* unit = new QLabel(reactive ? ReactivePowerUnitText(0) : PowerUnitText(0), box);
             unit->setObjectName(QLatin1String(line.unit));
-            unit->setFixedWidth(unit->fontMetrics().horizontalAdvance(QStringLiteral("MW")) + 4);
+            unit->setFixedWidth(unit->fontMetrics().horizontalAdvance(
+                                    reactive ? QStringLiteral("Мвар") : QStringLiteral("MW")) +
+                                4);
             grid->addWidget(Keep(controls, unit), r, 2);
         }
         if (line.wideSpin) {

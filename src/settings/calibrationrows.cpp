@@ -49,9 +49,9 @@ const std::array<CalibrationShowStep, 18> CalibrationShowSteps{{
     {10, 10, "StaticTextPb", "StaticTextPb_"},
     {11, 11, "StaticTextPc", "StaticTextPc_"},
     {21, 21, "StaticTextP",  "StaticTextP_"},
-    {21, 21, "StaticTextPs", nullptr},
+    {21, 21, "StaticTextPs", "StaticTextPs_"},
     // No row: the total reactive power is shown as the device measures it.
-    {22, 22, "StaticTextQs", nullptr},
+    {22, 22, "StaticTextQs", "StaticTextQs_"},
 }};
 
 const std::array<PowerSpinDef, 10> PowerSpinDefs{{
@@ -130,6 +130,14 @@ QString PowerUnitText(float value) {
     if (magnitude < 1e3) return QStringLiteral(" W");
     if (magnitude < 1e6) return QStringLiteral("kW");
     if (magnitude < 1e9) return QStringLiteral("MW");
+    return {};
+}
+
+QString ReactivePowerUnitText(float value) {
+    const double magnitude = std::abs(double(value));
+    if (magnitude < 1e3) return QStringLiteral(" вар");
+    if (magnitude < 1e6) return QStringLiteral("квар");
+    if (magnitude < 1e9) return QStringLiteral("Мвар");
     return {};
 }
 

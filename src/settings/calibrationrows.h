@@ -79,6 +79,11 @@ CalibrationCheck CheckCalibrationValue(int param, float value, const SchemeState
 QString FormatCalibrationValue(float value);
 // " W", "kW", "MW" or nothing, matching the scaling of FormatCalibrationValue.
 QString PowerUnitText(float value);
+// The same for the total reactive power, in the measurement page's unit: " вар", "квар",
+// "Мвар" or nothing.
+QString ReactivePowerUnitText(float value);
+// The parameter number of the total reactive power, whose unit is ReactivePowerUnitText's.
+inline constexpr int ReactivePowerParam = 22;
 
 // The values the enter buttons write.
 float PhaseVoltageNominal(const SchemeState& scheme); // "Ввод" beside Ua, Ub, Uc

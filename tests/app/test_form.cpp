@@ -17,9 +17,12 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -406,6 +409,34 @@ private slots:
         form.BitBtnExit->click();
         QVERIFY(!form.isVisible());
         QVERIFY(!QFile::exists(f->iniPath)); // nothing is saved at the end
+    }
+
+    // "О программе" sits in the banner between the tools and "Выход", and names the program,
+    // its version, its licence and its copyright.
+    void aboutBox() {
+        TForm1& form = f->start();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* about = form.sPanel3->findChild<QPushButton*>(QStringLiteral("sBitBtnAbout"));
+        QVERIFY(about && about->isVisible());
+        QVERIFY(about->geometry().left() > form.sBitBtnRecord->geometry().right());
+        QVERIFY(about->geometry().right() < form.BitBtnExit->geometry().left());
+        QString title, text;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                title = box->windowTitle();
+                text = box->text();
+                box->accept();
+            }
+        });
+        closer.start(10);
+        about->click();
+        QCOMPARE(title, QStringLiteral("О программе"));
+        for (const char* part : {"Tarvik", "Apache License 2.0", "© 2025 The Tarvik developers"})
+            QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("Tarvik</b> \\d+\\.\\d+"))),
+                 qPrintable(text));
     }
 };
 

@@ -92,7 +92,19 @@ private slots:
         QTest::newRow("address 248") << QStringList{"-a", "248"} << "--address expects";
         QTest::newRow("speed list without scan")
             << QStringList{"--speed", "9600,19200"} << "--speed takes a list only with --scan";
-        QTest::newRow("speed not a number") << QStringList{"--speed", "fast"} << "--speed expects";
+        // Only the transducer's eight speeds: anything else could never get an answer.
+        const QString speeds = "--speed expects one of 1200, 2400, 4800, 9600, 19200, 38400, "
+                               "57600, 115200 (baud), not ";
+        QTest::newRow("speed not a number") << QStringList{"--speed", "fast"} << speeds + "'fast'";
+        QTest::newRow("speed 12345") << QStringList{"--speed", "12345"} << speeds + "'12345'";
+        QTest::newRow("speed 600") << QStringList{"-s", "600"} << speeds + "'600'";
+        QTest::newRow("speed 230400") << QStringList{"-s", "230400"} << speeds + "'230400'";
+        QTest::newRow("scan with one unknown speed")
+            << QStringList{"--scan", "--speed", "9600,14400"} << speeds + "'14400'";
+        QTest::newRow("fastest speed")
+            << QStringList{"-s", "115200"}
+            << "port= address=1 speeds=115200 parity=- reads=1 period=0 timeout=0 format=table "
+               "scan=0";
         QTest::newRow("parity mark") << QStringList{"--parity", "mark"} << "--parity expects";
         QTest::newRow("format xml") << QStringList{"--format", "xml"} << "--format expects";
         QTest::newRow("interval 0") << QStringList{"--interval", "0"} << "--interval expects";
@@ -104,6 +116,16 @@ private slots:
         QTest::newRow("an option twice")
             << QStringList{"-a", "3", "--address", "4"} << "--address is given more than once";
         QTest::newRow("empty port") << QStringList{"--port", " "} << "--port is empty";
+        QTest::newRow("tcp without a port number")
+            << QStringList{"--port", "tcp://192.0.2.7"} << "--port expects tcp://HOST:PORT";
+        QTest::newRow("tcp port 0")
+            << QStringList{"-p", "TCP://192.0.2.7:0"} << "--port expects tcp://HOST:PORT";
+        QTest::newRow("tcp with a path")
+            << QStringList{"-p", "tcp://host:4001/x"} << "--port expects tcp://HOST:PORT";
+        QTest::newRow("tcp host name")
+            << QStringList{"-p", "tcp://moxa-7.local:4001"}
+            << "port=tcp://moxa-7.local:4001 address=1 speeds= parity=- reads=1 period=0 "
+               "timeout=0 format=table scan=0";
         QTest::newRow("stray argument") << QStringList{"/dev/ttyUSB0"} << "unexpected argument";
         QTest::newRow("unknown option") << QStringList{"--baud", "9600"} << "Unknown option";
     }

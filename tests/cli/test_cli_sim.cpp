@@ -26,8 +26,10 @@ struct Reader {
     QTemporaryDir dir;
     QString ini = dir.filePath(QStringLiteral("Tarvik.ini"));
 
-    Run run(const QStringList& arguments) const {
+    // `output`: a file for standard output instead of the pipe read back into Run::out.
+    Run run(const QStringList& arguments, const QString& output = {}) const {
         QProcess p;
+        if (!output.isEmpty()) p.setStandardOutputFile(output);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TARVIK_INI"), ini);
         p.setProcessEnvironment(env);
@@ -121,7 +123,8 @@ private slots:
         QVERIFY(lines[0].startsWith(QStringLiteral("time,address,Ua (V)")));
     }
 
-    // Each failure has its exit status and says what it is.
+    // Each failure has the exit status the manual page gives it and says what it is; a run that
+    // read nothing prints nothing, not even the CSV header.
     void failures_data() {
         QTest::addColumn<QStringList>("simulator"); // empty: no simulator
         QTest::addColumn<QString>("port");          // empty: the simulator's
@@ -130,6 +133,13 @@ private slots:
         QTest::newRow("missing port") << QStringList() << "/dev/tarvik-test-no-such-port" << 3
                                       << "cannot use /dev/tarvik-test-no-such-port: no such device";
         QTest::newRow("nobody listens") << QStringList() << "TCP" << 3 << "connection refused";
+        // A serial server by a name the system cannot resolve is a port that cannot be used.
+        QTest::newRow("host not found")
+            << QStringList() << "tcp://tarvik-test-no-such-host.invalid:4001" << 3
+            << "cannot use tcp://tarvik-test-no-such-host.invalid:4001: ";
+        QTest::newRow("scan of a missing port")
+            << QStringList() << "scan /dev/tarvik-test-no-such-port" << 3
+            << "cannot use /dev/tarvik-test-no-such-port: no such device";
         QTest::newRow("no answer")
             << QStringList{"--drop-every", "1"} << "" << 4 << "no answer from address 1 on ";
         QTest::newRow("damaged") << QStringList{"--corrupt-every", "1"} << "" << 5
@@ -154,13 +164,28 @@ private slots:
             port = sim.modbusPath();
         }
         if (port == QLatin1String("TCP")) port = FreeTcpAddress();
-        QStringList arguments{"--port", port, "--timeout", "500"};
+        const bool scan = port.startsWith(QLatin1String("scan "));
+        if (scan) port = port.mid(5);
+        QStringList arguments{"--port", port, "--timeout", "500", "--format", "csv"};
+        if (scan) arguments << "--scan";
         if (status == 2) arguments << "--bogus";
         const Run r = Reader().run(arguments);
         QCOMPARE(r.status, status);
         QVERIFY2(r.err.startsWith(QStringLiteral("tarvik-read: ")) && r.err.contains(message),
                  qPrintable(r.err));
         QCOMPARE(r.out, QString());
+    }
+
+    // Readings that cannot be written (a full disk) are a failure, not a success.
+    void fullDisk() {
+        SimProcess sim;
+        QVERIFY2(sim.start(TARVIK_SIM_PATH, {}), qPrintable(sim.error()));
+        const Run r = Reader().run({"--port", sim.modbusPath(), "--format", "csv", "--count", "3",
+                                    "--interval", "100"},
+                                   QStringLiteral("/dev/full"));
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.startsWith(QStringLiteral("tarvik-read: cannot write the output: ")),
+                 qPrintable(r.err));
     }
 
     // Reading on after a failure; the status tells the last failure.

@@ -88,11 +88,22 @@ private slots:
             << 1 << 1.0f << P{{7, 100}, {8, 50}}
             << QStringList{"StaticTextUbc=100.00", "StaticTextUca=50.000", "StaticText2Ub=-50.00%"}
             << QStringList{"!Button2Ubn", "Button2Ucn"};
+        // Every power display has its unit beside it: a display shows thousands and millions
+        // without a mark of its own.
         QTest::newRow("powers in kW, total reactive power as measured")
             << 0 << 1.0f << P{{9, 1500}, {21, 4500}, {22, -0.004f}}
-            << QStringList{"StaticTextPa=1.5000", "StaticTextPa_=kW",    "StaticTextP=4.5000",
-                           "StaticTextP_=kW",     "StaticTextPs=4.5000", "StaticTextQs=-0.0040"}
+            << QStringList{"StaticTextPa=1.5000",  "StaticTextPa_=kW",    "StaticTextP=4.5000",
+                           "StaticTextP_=kW",      "StaticTextPs=4.5000", "StaticTextPs_=kW",
+                           "StaticTextQs=-0.0040", "StaticTextQs_= вар"}
             << QStringList{};
+        QTest::newRow("three-wire totals in W and Mvar")
+            << 1 << 1.0f << P{{21, 250}, {22, -2.5e6f}}
+            << QStringList{"StaticTextPs=250.00", "StaticTextPs_= W", "StaticTextQs=-2.5000",
+                           "StaticTextQs_=Мвар"}
+            << QStringList{};
+        QTest::newRow("reactive power in kvar")
+            << 1 << 1.0f << P{{22, 12500}}
+            << QStringList{"StaticTextQs=12.500", "StaticTextQs_=квар"} << QStringList{};
         QTest::newRow("unknown full scale: 0.0 everywhere but Q, buttons untouched")
             << 0 << 0.0f << P{{0, 57.7f}, {3, 1.0f}, {22, 12.5f}}
             << QStringList{"StaticTextUan=0.0", "StaticTextIa3=0.0",
