@@ -4,12 +4,14 @@
 
 #include "infochanpacket.h"
 #include "infochanreceiver.h"
+#include "linkcontrols.h"
 #include "timer.h"
 
 #include <QByteArrayView>
 #include <QWidget>
 #include <array>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 
@@ -40,6 +42,8 @@ public:
     Timer& TimerChanInfo() { return timerChanInfo_; }
     // What the last good packet said; kept when the page is blanked.
     const InfoChanData& Data() const { return data_; }
+    // Port and logical number of the link group "Связь"; the speed is fixed.
+    LinkControls linkControls() const { return {port_, nullptr, netAddr_}; }
 
 signals:
     // Every complete packet found in the stream, whole (header and CRC included), and whether
@@ -60,6 +64,7 @@ private:
     InfoChanData data_;
 
     std::array<QLineEdit*, InfoChanValueCount> valueEdits_{};
+    QComboBox* port_ = nullptr;
     QLineEdit* netAddr_ = nullptr;
     QLineEdit* version_ = nullptr;
     QLineEdit* status_ = nullptr;
