@@ -37,7 +37,6 @@ public:
     static constexpr quint8 SchemeKind = 29;
     static constexpr quint8 RatiosKind = 27;
     static constexpr quint8 CommandKind = 40;
-    static constexpr quint16 StoreCommandRegister = 767;
     static constexpr int CommandReplyTimeoutMs = 5000;
 
 signals:

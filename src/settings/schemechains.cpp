@@ -39,7 +39,6 @@ constexpr quint8 StoreKind = 20;
 
 constexpr quint16 SchemeRegister = 528;
 constexpr quint16 CurrentMethodRegister = 546;
-constexpr quint16 StoreCommandRegister = 767;
 // The device takes its time over the scheme and the method.
 constexpr int SlowWriteTimeoutMs = 5000;
 constexpr int TickMs = 100;
@@ -284,10 +283,8 @@ void SchemeChains::sendRatio(quint8 step) {
 
 void SchemeChains::sendStoreCommand() {
     sendStep([this] {
-        InquiryRecord& r = context_.sequencer.steps().CommandStep;
-        r.Address = save_->address;
-        r.StartRegister = StoreCommandRegister;
-        r.Value16 = 0;
+        InquiryRecord& r =
+            PrepareCommandStep(context_.sequencer.steps(), save_->address, StoreCommandRegister, 0);
         r.Kind = StoreKind;
         context_.link.SendInquiryWrite06(r);
     });
