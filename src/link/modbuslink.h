@@ -118,7 +118,7 @@ public:
     // The device's text for an exception code, empty when the code has none.
     static QString ExceptionText(int code);
 
-    // The clock used to stamp requests and measure the response time (local time, ms).
+    // The clock used to stamp requests and measure the response time (UTC, ms).
     void setClock(std::function<QDateTime()> now) { now_ = std::move(now); }
 
     Timer& TimerWaitAnsw() { return timerWaitAnsw_; }
