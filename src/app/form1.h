@@ -129,8 +129,8 @@ public:
     QPushButton* recordButton() const { return sBitBtnRecord; }
     QTabWidget* pages() const { return PageControl1; }
     // The status bar's panels: the port device at the left, the link's messages beside it.
-    QLabel* portStatusText() const { return StatusBarPanel0; }
-    QLabel* statusText() const { return StatusBarPanel1; }
+    QLabel* portPanel() const { return StatusBarPanel0; }
+    QLabel* messagePanel() const { return StatusBarPanel1; }
     QProgressBar* progressBar() const { return sProgressBarSchKp; }
     // The link group of a page, as the page built it.
     LinkControls linkControls(Page page) const;

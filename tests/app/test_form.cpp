@@ -63,7 +63,7 @@ private slots:
         QCOMPARE(form.link().crcErrorCount(), 0);
         QVERIFY(!form.link().infoChanMode());
         QVERIFY(!form.measurePage()->autoPolling());
-        QVERIFY(form.statusText()->text().isEmpty());
+        QVERIFY(form.messagePanel()->text().isEmpty());
         // The start writes nothing.
         QVERIFY(!QFile::exists(f->iniPath));
     }

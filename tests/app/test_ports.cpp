@@ -186,7 +186,7 @@ private slots:
                  qPrintable(f->iniText()));
         QCOMPARE(f->messages.texts(), QStringList());
         // The device used is named where the user looks for it.
-        QCOMPARE(f->form->portStatusText()->text(), QStringLiteral("Comm3: /dev/fake3"));
+        QCOMPARE(f->form->portPanel()->text(), QStringLiteral("Comm3: /dev/fake3"));
         QCOMPARE(f->form->linkControls(TForm1::PageMeasure).port->toolTip(), QStringLiteral("Comm3: /dev/fake3"));
 
         // The next start opens the chosen port.
@@ -415,16 +415,16 @@ private slots:
         QFETCH(int, problem);
         QFETCH(bool, listening);
         f->start();
-        QCOMPARE(f->form->portStatusText()->text(), QStringLiteral("Comm1: /dev/fake1"));
+        QCOMPARE(f->form->portPanel()->text(), QStringLiteral("Comm1: /dev/fake1"));
         f->port.unusable = true;
         f->port.problemWhenUnusable = SerialPort::Problem(problem);
         if (listening)
             f->choosePage(3);
         else
             f->form->measurePage()->BitBtnStartClick();
-        QTEST(f->form->portStatusText()->text(), "text");
+        QTEST(f->form->portPanel()->text(), "text");
         QTEST(f->form->linkControls(TForm1::PageMeasure).port->toolTip(), "text");
-        QString message = f->form->portStatusText()->text();
+        QString message = f->form->portPanel()->text();
         message.replace(QStringLiteral("Comm1: /dev/fake1"), QStringLiteral("COM 1 (/dev/fake1)"));
         message.replace(QStringLiteral("Comm1:"), QStringLiteral("COM 1 —"));
         QCOMPARE(f->messages.texts(),
@@ -433,7 +433,7 @@ private slots:
         f->port.unusable = false;
         f->form->measurePage()->BitBtnStartClick();
         QCOMPARE(f->port.written.size(), 1);
-        QCOMPARE(f->form->portStatusText()->text(), QStringLiteral("Comm1: /dev/fake1"));
+        QCOMPARE(f->form->portPanel()->text(), QStringLiteral("Comm1: /dev/fake1"));
     }
 
     void portFailsWhileListening() {

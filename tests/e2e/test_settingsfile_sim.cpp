@@ -69,7 +69,7 @@ struct Window {
             [path = iniPath](int n) { return ResolvePortDevice(n, path); });
         form = std::make_unique<TForm1>(*port, messages, iniPath);
     }
-    QString panel() const { return form->portStatusText()->text(); }
+    QString panel() const { return form->portPanel()->text(); }
     QString text(const char* edit) const {
         return form->findChild<QLineEdit*>(QLatin1String(edit))->text();
     }

@@ -67,7 +67,7 @@ private slots:
         QCOMPARE(ind.IndicatorRows[2].param->currentText(), "Частота  F");
         QCOMPARE(ind.IndicatorRows[0].upper->text(), "110");
         QCOMPARE(form.link().crcErrorCount(), quint16(0));
-        QCOMPARE(form.statusText()->text(), "  Операция завершена успешно");
+        QCOMPARE(form.messagePanel()->text(), "  Операция завершена успешно");
         QVERIFY(form.extDevPage()->BitBtnSave->isEnabled());
         QCOMPARE(f.messages.texts(), QStringList());
     }
