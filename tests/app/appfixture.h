@@ -65,19 +65,26 @@ struct AppFixture {
     }
     QStringList portComboTexts() const {
         QStringList out;
-        for (auto* c : {form->linkControls(TForm1::PageMeasure).port, form->linkControls(TForm1::PageSettings).port, form->linkControls(TForm1::PageExtDev).port,
-                        form->linkControls(TForm1::PageInfoChan).port, form->linkControls(TForm1::PageEnergy).port})
+        for (auto* c : {form->linkControls(TForm1::PageMeasure).port,
+                        form->linkControls(TForm1::PageSettings).port,
+                        form->linkControls(TForm1::PageExtDev).port,
+                        form->linkControls(TForm1::PageInfoChan).port,
+                        form->linkControls(TForm1::PageEnergy).port})
             out << c->currentText();
         return out;
     }
     QStringList baudComboTexts() const {
         QStringList out;
-        for (auto* c : {form->linkControls(TForm1::PageMeasure).baud, form->linkControls(TForm1::PageSettings).baud, form->linkControls(TForm1::PageEnergy).baud})
+        for (auto* c : {form->linkControls(TForm1::PageMeasure).baud,
+                        form->linkControls(TForm1::PageSettings).baud,
+                        form->linkControls(TForm1::PageEnergy).baud})
             out << c->currentText();
         return out;
     }
     QStringList logicalNumbers() const {
-        return {form->linkControls(TForm1::PageMeasure).address->text(), form->linkControls(TForm1::PageSettings).address->text(), form->linkControls(TForm1::PageEnergy).address->text()};
+        return {form->linkControls(TForm1::PageMeasure).address->text(),
+                form->linkControls(TForm1::PageSettings).address->text(),
+                form->linkControls(TForm1::PageEnergy).address->text()};
     }
 };
 

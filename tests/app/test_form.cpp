@@ -74,7 +74,8 @@ private slots:
         QCOMPARE(form.size(), QSize(846, 630));
         QCOMPARE(form.minimumSize(), form.maximumSize());
         QCOMPARE(form.banner()->height(), 28);
-        QCOMPARE(form.findChild<QLabel*>(QStringLiteral("sLabelFX1"))->text(), QStringLiteral("Вельдар"));
+        QCOMPARE(form.findChild<QLabel*>(QStringLiteral("sLabelFX1"))->text(),
+                 QStringLiteral("Вельдар"));
         QCOMPARE(form.themeButton()->text(), QStringLiteral("Скины"));
         QCOMPARE(form.exitButton()->text(), QStringLiteral("Выход"));
         QCOMPARE(form.themeList()->count(), 15);

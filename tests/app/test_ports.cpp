@@ -187,7 +187,8 @@ private slots:
         QCOMPARE(f->messages.texts(), QStringList());
         // The device used is named where the user looks for it.
         QCOMPARE(f->form->portPanel()->text(), QStringLiteral("Comm3: /dev/fake3"));
-        QCOMPARE(f->form->linkControls(TForm1::PageMeasure).port->toolTip(), QStringLiteral("Comm3: /dev/fake3"));
+        QCOMPARE(f->form->linkControls(TForm1::PageMeasure).port->toolTip(),
+                 QStringLiteral("Comm3: /dev/fake3"));
 
         // The next start opens the chosen port.
         f->port.setPortNumber(1);

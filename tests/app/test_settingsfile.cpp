@@ -39,7 +39,9 @@ class SettingsFileTest : public QObject {
     Q_OBJECT
     std::unique_ptr<AppFixture> f;
 
-    void choosePort3() const { f->form->linkControls(TForm1::PageMeasure).port->setCurrentText(QStringLiteral("Comm3")); }
+    void choosePort3() const {
+        f->form->linkControls(TForm1::PageMeasure).port->setCurrentText(QStringLiteral("Comm3"));
+    }
     QStringList filesInFolder() const { return QDir(f->dir.path()).entryList(QDir::Files); }
 
 private slots:

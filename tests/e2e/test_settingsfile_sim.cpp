@@ -102,7 +102,8 @@ private slots:
         w.open();
         QCOMPARE(w.messages.texts(), QStringList());
         QCOMPARE(w.port->baudRate(), 19200);
-        QCOMPARE(w.form->linkControls(TForm1::PageMeasure).baud->currentText(), QStringLiteral("19200"));
+        QCOMPARE(w.form->linkControls(TForm1::PageMeasure).baud->currentText(),
+                 QStringLiteral("19200"));
         QCOMPARE(w.form->currentSkin(), QStringLiteral("Wood (internal)"));
         QCOMPARE(w.panel(), QStringLiteral("Comm1: ") + sim.modbusPath());
 

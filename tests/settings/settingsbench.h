@@ -69,7 +69,9 @@ struct SettingsBench {
         return port.written.size() > before;
     }
     QStringList logicalNumbers() const {
-        return {form->linkControls(TForm1::PageMeasure).address->text(), form->linkControls(TForm1::PageSettings).address->text(), form->linkControls(TForm1::PageEnergy).address->text()};
+        return {form->linkControls(TForm1::PageMeasure).address->text(),
+                form->linkControls(TForm1::PageSettings).address->text(),
+                form->linkControls(TForm1::PageEnergy).address->text()};
     }
     QByteArray last() const { return port.lastWritten(); }
     // The device answers a read with these data bytes.

@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
     form.linkControls(TForm1::PageInfoChan).port->setCurrentIndex(1);
     QTest::qWait(2500);
     form.pages()->setCurrentIndex(TForm1::PageMeasure);
-    form.linkControls(TForm1::PageMeasure).port->setCurrentIndex(0); // the port is shared: back to Comm1
+    form.linkControls(TForm1::PageMeasure)
+        .port->setCurrentIndex(0); // the port is shared: back to Comm1
     poll(form, true);
     QTest::qWait(seconds * 1000);
 
