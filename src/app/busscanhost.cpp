@@ -19,7 +19,7 @@ void TForm1::ShowBusScan() {
     if (!busScanWindow_) {
         BusScanWindow::Host host;
         host.busy = [this]() -> QString {
-            if (measurePage_->AutoPolling)
+            if (measurePage_->autoPolling())
                 return QStringLiteral("Идёт автоопрос: остановите его кнопкой «Стоп»");
             if (link_->infoChanMode()) return QStringLiteral("Порт слушает информационный канал");
             if (settingsPage_->sequencer().TimerSetAuto().enabled() || TimerSaveMaxVal().enabled())

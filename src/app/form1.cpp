@@ -7,6 +7,7 @@
 #include "energypage.h"
 #include "extdevpage.h"
 #include "form2.h"
+#include "indicationpage.h"
 #include "infochanpage.h"
 #include "measurepage.h"
 #include "messages.h"
@@ -37,28 +38,16 @@ namespace tarvik {
 
 namespace {
 
-template <typename T> T* required(QWidget* root, const char* name) {
-    T* w = root->findChild<T*>(QLatin1String(name));
-    Q_ASSERT_X(w, "TForm1", name);
-    return w;
-}
-
 // [Вид] ВсеСтраницы=1 (any number but 0) in the settings file shows the pages whose tabs are
 // hidden at start.
 const char* const ViewSection = "Вид";
 const char* const AllPagesKey = "ВсеСтраницы";
 
-// Controls that later stages of the start leave disabled until the device has answered.
-void disableByName(QWidget* root, std::initializer_list<const char*> names) {
-    for (const char* name : names)
-        if (auto* w = root->findChild<QWidget*>(QLatin1String(name))) w->setEnabled(false);
-}
-
 // The text of "О программе".
 QString AboutText() {
     return QStringLiteral("<b>Tarvik</b> %1<p>Настройка и контроль трехфазных измерительных "
-                          "преобразователей Tarvik по Modbus RTU.</p><p>© 2025 The Tarvik "
-                          "developers</p><p>Лицензия: Apache License 2.0</p>")
+                          "преобразователей Tarvik по Modbus RTU.</p><p>© 2026 Разработчики "
+                          "Tarvik</p><p>Лицензия: Apache 2.0</p>")
         .arg(QStringLiteral(TARVIK_VERSION));
 }
 
@@ -73,7 +62,7 @@ TForm1::TForm1(SerialPort& port, Messages& messages, const QString& iniPath, QWi
     // again for the theme (which cost about a tenth of the start).
     LoadSkin();
     buildFrame();
-    findLinkControls();
+    takeLinkControls();
     link_->device().setAddress(StrToInt(Edit1->text()).value_or(0));
     connectHandlers();
     FormCreate();
@@ -110,7 +99,7 @@ void TForm1::buildFrame() {
     sPanel3->setObjectName(QStringLiteral("sPanel3"));
     sPanel3->setFixedHeight(28);
     sPanel3->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
-    sPanel3->setStyleSheet(BannerStyleSheet());
+    FollowThemeInBanner(sPanel3);
     auto* banner = new QHBoxLayout(sPanel3);
     banner->setContentsMargins(8, 1, 4, 1);
     sLabelFX1 = new QLabel(QStringLiteral("Вельдар"), sPanel3);
@@ -185,7 +174,7 @@ void TForm1::buildFrame() {
     setCentralWidget(central);
 
     // The clock and pulse output fill the settings sub-page "Прочие настройки".
-    auto* otherSettings = required<QWidget>(settingsPage_, "TSSetTime");
+    QWidget* otherSettings = settingsPage_->otherSettingsPage();
     clockPage_ = new ClockPage(*link_, messages_, otherSettings);
     clockPage_->setObjectName(QStringLiteral("ClockPage"));
     auto* otherLayout =
@@ -215,19 +204,38 @@ void TForm1::buildFrame() {
     setFixedSize(846, 630);
 }
 
-void TForm1::findLinkControls() {
-    ComboBoxPort1 = required<QComboBox>(this, "ComboBoxPort1");
-    ComboBoxPort3 = required<QComboBox>(this, "ComboBoxPort3");
-    ComboBoxPort2 = required<QComboBox>(this, "ComboBoxPort2");
-    ComboBoxPort4 = required<QComboBox>(this, "ComboBoxPort4");
-    ComboBoxPort5 = required<QComboBox>(this, "ComboBoxPort5");
-    ComboBoxBaud1 = required<QComboBox>(this, "ComboBoxBaud1");
-    ComboBoxBaud2 = required<QComboBox>(this, "ComboBoxBaud2");
-    ComboBoxBaud4 = required<QComboBox>(this, "ComboBoxBaud4");
-    Edit1 = required<QLineEdit>(this, "Edit1");
-    Edit2 = required<QLineEdit>(this, "Edit2");
-    Edit12 = required<QLineEdit>(this, "Edit12");
-    sEditNetAddr = required<QLineEdit>(this, "sEditNetAddr");
+void TForm1::takeLinkControls() {
+    const LinkControls measure = measurePage_->linkControls();
+    const LinkControls settings = settingsPage_->linkControls();
+    const LinkControls energy = energyPage_->linkControls();
+    ComboBoxPort1 = measure.port;
+    ComboBoxPort3 = settings.port;
+    ComboBoxPort2 = extDevPage_->linkControls().port;
+    ComboBoxPort4 = infoChanPage_->linkControls().port;
+    ComboBoxPort5 = energy.port;
+    ComboBoxBaud1 = measure.baud;
+    ComboBoxBaud2 = settings.baud;
+    ComboBoxBaud4 = energy.baud;
+    Edit1 = measure.address;
+    Edit2 = settings.address;
+    Edit12 = energy.address;
+    sEditNetAddr = infoChanPage_->linkControls().address;
+}
+
+LinkControls TForm1::linkControls(Page page) const {
+    switch (page) {
+    case PageMeasure:
+        return measurePage_->linkControls();
+    case PageSettings:
+        return settingsPage_->linkControls();
+    case PageExtDev:
+        return extDevPage_->linkControls();
+    case PageInfoChan:
+        return infoChanPage_->linkControls();
+    case PageEnergy:
+        break;
+    }
+    return energyPage_->linkControls();
 }
 
 void TForm1::connectHandlers() {
@@ -277,43 +285,42 @@ void TForm1::connectHandlers() {
 }
 
 void TForm1::FormCreate() {
-    // 1, 2. Place and caption.
+    // The settings file was read, and its theme applied, before the frame was built; what else
+    // a page needs at its start it does itself.
+    placeWindow();
+    hideTabsUnlessAllPagesAsked();
+    showFirstPage();
+    resetLinkState();
+    disableWritesUntilRead();
+}
+
+void TForm1::placeWindow() {
     move(100, 50);
     setWindowTitle(QStringLiteral("Tarvik v5.01"));
-    // 3. The energy page and the inner page "Прочие настройки" keep their indices, tabs hidden
-    //    (unless the settings file asks for every page, after the theme is read).
+}
+
+void TForm1::hideTabsUnlessAllPagesAsked() {
+    // The energy page and the settings sub-page "Прочие настройки" keep their indices, their
+    // tabs hidden, unless the settings file asks for every page.
     PageControl1->setTabVisible(PageEnergy, false);
-    QTabWidget* inner = settingsPage_->PageControlSetAllParam;
-    inner->setTabVisible(inner->indexOf(settingsPage_->otherSettingsPage()), false);
-    // 4. The controls of the device's second RS-485 channel wait for the first settings read:
-    //    the settings page starts that way.
-    // 5, 6. The settings file and the theme it names: read before the frame was built.
-    // The pages hidden in step 3, shown when the settings file (just read for the theme) asks
-    // for every page.
+    settingsPage_->setOtherSettingsTabVisible(false);
     if (settings_.readInteger(ViewSection, AllPagesKey, 0) != 0) ShowHiddenPages();
+}
+
+void TForm1::showFirstPage() {
+    // The port settings of the first page apply, as if the user had brought it to the front.
     ShowPage(PageMeasure);
-    // 7, 8. The initial quantities of the indicator and current-converter lines and the tables
-    //    of the indicator and indication rows: those pages start with them.
-    // 9. The port settings of the first page, as if the user had chosen it.
     PageControl1Change();
-    // 10. Link and sequence state: the counters start at zero with the link, the sequences idle
-    //    with the settings page's sequencer.
-    measurePage_->AutoPolling = false;
+}
+
+void TForm1::resetLinkState() {
+    // The port is the Modbus master's, not the information channel's listener. The counters
+    // start at zero with the link, the settings sequences idle with their sequencer.
     link_->setInfoChanMode(false);
-    // 11, 12, 13. The hardware current-output choice, the sixteen calibration rows and the
-    //    Tags of the power trim buttons: the current-output and calibration pages build them.
-    // 14. The write buttons of the indication settings wait for a read; the store button of the
-    //    link-up waits for the link-up.
-    disableByName(this, {"BitBtnSaveIndParam", "BitBtnSaveUst"});
-    // 15. The indication parameter choices: the indication page starts with them.
-    // 16. The preset request records are filled by the settings page's sequencer.
-    // 17. The calibration tabs wait for the connection scheme: the metrology page shows the one
-    //    the link-up reads.
-    // 18. Lamps: the measurement page's starts dark; the exchange lights of the settings chains
-    //    start hidden with their page.
-    // 19. Scheme controls on, calibration controls unlocked: the settings page starts that way.
-    // 20, 21. The profile grids and the stop flag of the profile reading: the energy page.
-    // 22. The indicator scheme's refresh flag: the external-devices page.
+}
+
+void TForm1::disableWritesUntilRead() {
+    settingsPage_->indicationPage()->disableSavesUntilRead();
 }
 
 void TForm1::ShowTrafficMonitor() {
@@ -394,8 +401,7 @@ void TForm1::followDeviceSpeed(int index) {
 
 void TForm1::ShowHiddenPages() {
     PageControl1->setTabVisible(PageEnergy, true);
-    QTabWidget* inner = settingsPage_->PageControlSetAllParam;
-    inner->setTabVisible(inner->indexOf(settingsPage_->otherSettingsPage()), true);
+    settingsPage_->setOtherSettingsTabVisible(true);
 }
 
 Timer& TForm1::TimerClock() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "decode.h"
+#include "linkcontrols.h"
 #include "settingsfile.h"
 #include "timer.h"
 
@@ -120,6 +121,31 @@ public:
     Timer& TimerSaveMaxVal();
 
     // ---- Controls of the frame.
+    QFrame* banner() const { return sPanel3; }
+    QPushButton* themeButton() const { return sBitBtn1; }
+    QComboBox* themeList() const { return sComboBoxSkin; }
+    QPushButton* exitButton() const { return BitBtnExit; }
+    QPushButton* monitorButton() const { return sBitBtnMonitor; }
+    QPushButton* recordButton() const { return sBitBtnRecord; }
+    QTabWidget* pages() const { return PageControl1; }
+    // The status bar's panels: the port device at the left, the link's messages beside it.
+    QLabel* portPanel() const { return StatusBarPanel0; }
+    QLabel* messagePanel() const { return StatusBarPanel1; }
+    QProgressBar* progressBar() const { return sProgressBarSchKp; }
+    // The link group of a page, as the page built it.
+    LinkControls linkControls(Page page) const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // The steps of the start (FormCreate).
+    void placeWindow();
+    void hideTabsUnlessAllPagesAsked();
+    void showFirstPage();
+    void resetLinkState();
+    void disableWritesUntilRead();
+
     QFrame* sPanel3 = nullptr;
     QLabel* sLabelFX1 = nullptr;
     QPushButton* sBitBtn1 = nullptr;
@@ -133,7 +159,7 @@ public:
     QLabel* StatusBarPanel1 = nullptr;
     QProgressBar* sProgressBarSchKp = nullptr;
 
-    // ---- The link groups of the pages (found by objectName on the pages).
+    // ---- The link groups of the pages, as the pages built them.
     QComboBox* ComboBoxPort1 = nullptr; // page 0
     QComboBox* ComboBoxPort3 = nullptr; // page 1
     QComboBox* ComboBoxPort2 = nullptr; // page 2
@@ -147,12 +173,8 @@ public:
     QLineEdit* Edit12 = nullptr;        // page 4
     QLineEdit* sEditNetAddr = nullptr;  // page 3
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
     void buildFrame();
-    void findLinkControls();
+    void takeLinkControls();
     // Reads "Порт" and gives it to the port, with the messages of a failed read and of an
     // invalid number (which is replaced by 1 and written back).
     void applyStoredPortNumber(bool leaveInfoChanOnFailure);

@@ -1,15 +1,14 @@
 // Tarvik: configuration and monitoring of Tarvik three-phase measuring transducers over
 // Modbus RTU.
 #include "form1.h"
+#include "measurepage.h"
 #include "messageboxes.h"
 #include "portresolver.h"
 #include "switchingserialport.h"
 #include "translations.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCommandLineParser>
-#include <QPushButton>
 #include <QTimer>
 #include <cstring>
 #include <exception>
@@ -26,9 +25,7 @@ struct StartupOption {
 };
 
 void startPolling(tarvik::TForm1& window) {
-    if (auto* autoPoll = window.findChild<QCheckBox*>(QStringLiteral("CheckBoxAuto")))
-        autoPoll->setChecked(true);
-    if (auto* start = window.findChild<QPushButton*>(QStringLiteral("BitBtnStart"))) start->click();
+    window.measurePage()->startAutoPolling();
 }
 
 const StartupOption startupOptions[] = {

@@ -135,6 +135,12 @@ QString& bannerSheet() {
     return sheet;
 }
 
+// The banners that follow the theme; a closed window's banner is gone from its pointer.
+QList<QPointer<QFrame>>& themedBanners() {
+    static QList<QPointer<QFrame>> banners;
+    return banners;
+}
+
 } // namespace
 
 QString BannerStyleSheet() {
@@ -182,10 +188,16 @@ QString ApplyTheme(const QString& themeName) {
     QEvent changed(QEvent::ApplicationPaletteChange);
     for (QWidget* widget : QApplication::allWidgets())
         QCoreApplication::sendEvent(widget, &changed);
-    for (QWidget* window : QApplication::topLevelWidgets())
-        for (QFrame* banner : window->findChildren<QFrame*>(QStringLiteral("sPanel3")))
-            banner->setStyleSheet(bannerSheet());
+    for (const QPointer<QFrame>& banner : themedBanners())
+        if (banner) banner->setStyleSheet(bannerSheet());
     return ThemeNames().at(index);
+}
+
+void FollowThemeInBanner(QFrame* banner) {
+    QList<QPointer<QFrame>>& banners = themedBanners();
+    banners.removeAll(nullptr); // the banners of closed windows
+    banners.append(banner);
+    banner->setStyleSheet(bannerSheet());
 }
 
 // ---------------------------------------------------------------- the window's theme choice

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+class QFrame;
+
 namespace tarvik {
 
 // The theme that applies when none is chosen or the chosen one is unknown.
@@ -14,10 +16,14 @@ const QStringList& ThemeNames();
 
 // Applies the theme to the whole application and returns the name of the theme now in force:
 // `name` when it is one of ThemeNames, otherwise DefaultThemeName.
-// The banners of the open main windows follow it.
+// The banners given to FollowThemeInBanner follow it.
 QString ApplyTheme(const QString& name);
 
 // The style sheet of a main window's banner in the theme in force; empty in the neutral one.
 QString BannerStyleSheet();
+
+// Gives a main window's banner the banner style sheet of the theme in force, now and whenever
+// ApplyTheme changes the theme, for as long as the banner lives.
+void FollowThemeInBanner(QFrame* banner);
 
 } // namespace tarvik

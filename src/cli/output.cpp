@@ -25,7 +25,7 @@ QList<Value> values(QByteArrayView data) {
     const auto& table = MeasuredValues();
     for (std::size_t pair = 0; pair < table.size(); ++pair) {
         const float v = decoder.GetRegisterFloat(data, quint16(pair));
-        out.append({table[pair], decoder.NoInfo ? std::nullopt : std::optional<float>(v)});
+        out.append({table[pair], decoder.noInfo() ? std::nullopt : std::optional<float>(v)});
     }
     return out;
 }

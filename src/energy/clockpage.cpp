@@ -89,16 +89,22 @@ ClockPage::~ClockPage() {
         linkAlive_->clearHandler(kind);
 }
 
-QSpinBox* ClockPage::makeSpin(const char* name, int maximum, void (ClockPage::*changed)()) {
-    auto* spin = new QSpinBox(this);
+// An hour, minute or second. The spin box itself says nothing while its text is not a number
+// (empty, for one): its editor does, and the page reaches it here.
+class ClockSpin : public QSpinBox {
+public:
+    using QSpinBox::lineEdit;
+    using QSpinBox::QSpinBox;
+};
+
+ClockSpin* ClockPage::makeSpin(const char* name, int maximum, void (ClockPage::*changed)()) {
+    auto* spin = new ClockSpin(this);
     spin->setObjectName(QLatin1String(name));
     spin->setRange(0, maximum);
     spin->setSingleStep(1);
     spin->setValue(0);
     spin->setMinimumWidth(64);
-    // The spin box itself says nothing while its text is not a number (empty, for one): its
-    // editor does.
-    auto* edit = spin->findChild<QLineEdit*>();
+    QLineEdit* edit = spin->lineEdit();
     connect(edit, &QLineEdit::textChanged, this, changed);
     // A click on the arrows or into the text stops the following of the PC clock.
     spin->installEventFilter(this);
@@ -276,12 +282,11 @@ void ClockPage::sMonthCalendarChange() {
     guard_->userChanged(calendar_->parentWidget());
 }
 
-void ClockPage::zeroWhenEmpty(QSpinBox* spin) {
+void ClockPage::zeroWhenEmpty(ClockSpin* spin) {
     if (!spin->cleanText().isEmpty()) return;
     // The value may still be the one the text had before it was emptied.
     spin->setValue(0);
-    if (auto* edit = spin->findChild<QLineEdit*>(); edit && edit->text().isEmpty())
-        edit->setText(QStringLiteral("0"));
+    if (spin->lineEdit()->text().isEmpty()) spin->lineEdit()->setText(QStringLiteral("0"));
 }
 
 void ClockPage::sSpinEditHourChange() {

@@ -16,10 +16,10 @@ class QCalendarWidget;
 class QCheckBox;
 class QLabel;
 class QPushButton;
-class QSpinBox;
 
 namespace tarvik {
 
+class ClockSpin;
 class Messages;
 class ModbusLink;
 class RadioGroupBox;
@@ -67,12 +67,12 @@ protected:
 private:
     QWidget* buildClockGroup();
     QWidget* buildPulseGroup();
-    QSpinBox* makeSpin(const char* name, int maximum, void (ClockPage::*changed)());
+    ClockSpin* makeSpin(const char* name, int maximum, void (ClockPage::*changed)());
     void connectLink();
     // The logical number as a slave address, or nothing (the error display has been shown).
     std::optional<quint16> slaveAddress();
     // Empties a spin edit's text into "0".
-    static void zeroWhenEmpty(QSpinBox* spin);
+    static void zeroWhenEmpty(ClockSpin* spin);
     void watchValues();
     void clearDeviceTime();
     // The date and time that "Запись" writes, as the question shows them.
@@ -87,9 +87,9 @@ private:
     WriteGuard* guard_ = nullptr;
 
     QCalendarWidget* calendar_ = nullptr;
-    QSpinBox* hour_ = nullptr;
-    QSpinBox* minute_ = nullptr;
-    QSpinBox* second_ = nullptr;
+    ClockSpin* hour_ = nullptr;
+    ClockSpin* minute_ = nullptr;
+    ClockSpin* second_ = nullptr;
     QCheckBox* followPc_ = nullptr;
     QPushButton* writeTime_ = nullptr;
     QPushButton* readTime_ = nullptr;

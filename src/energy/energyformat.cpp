@@ -86,7 +86,7 @@ ProfileRecord ProfileRecordAt(QByteArrayView frame, int i, RegisterDecoder& deco
                            : QByteArrayView();
     for (int k = 0; k < ProfileValueCount; ++k) {
         r.values[k] = decoder.GetRegisterFloat(record, quint16(k));
-        r.noInfo[k] = decoder.NoInfo;
+        r.noInfo[k] = decoder.noInfo();
     }
     r.note = GetRegister(record, 8);
     return r;

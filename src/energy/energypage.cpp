@@ -10,6 +10,7 @@
 #include "modbuslink.h"
 #include "profilechart.h"
 #include "profilegrid.h"
+#include "sunkentext.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -29,13 +30,13 @@ namespace {
 constexpr int ClearReplyTimeoutMs = 10000;
 const QString ClearingStatus = QStringLiteral("  Ждите. Идет очистка информации...");
 
-QLabel* SunkenText(const char* name, const QString& widest, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    label->setAlignment(Qt::AlignCenter);
-    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(widest) + 12);
-    return label;
+// A counter, a date or a time, centred, at least as wide as `widest`, the widest it may show.
+SunkenTextLook ReadingLook(const QString& widest) {
+    return {.shape = QFrame::StyledPanel,
+            .alignment = Qt::AlignCenter,
+            .widest = widest,
+            .width = 12,
+            .fixedWidth = false};
 }
 
 QPushButton* Button(const QString& caption, const char* name, QWidget* parent) {
@@ -101,8 +102,7 @@ EnergyPage::EnergyPage(ModbusLink& link, RegisterDecoder& decoder, Messages& mes
     layout->addLayout(middle);
     layout->addWidget(buildProfileTabs(), 1);
 
-    auto* edit12 = findChild<QLineEdit*>(QStringLiteral("Edit12"));
-    address_ = [edit12] { return edit12->text(); };
+    address_ = [edit12 = linkControls_.address] { return edit12->text(); };
 
     connect(&profilePause_, &Timer::timeout, this, &EnergyPage::ProfilePauseTimer);
     connectLink();
@@ -186,10 +186,11 @@ QWidget* EnergyPage::buildLinkGroup() {
     auto* group = new QGroupBox(QStringLiteral("Связь"), this);
     group->setObjectName(QStringLiteral("sGroupBox34"));
     auto* grid = new QGridLayout(group);
+    linkControls_ = MakeLinkControls({"ComboBoxPort5", "ComboBoxBaud4", 6, "Edit12"}, group);
     grid->addWidget(new QLabel(QStringLiteral("Порт:"), group), 0, 0);
-    grid->addWidget(MakePortCombo(QStringLiteral("ComboBoxPort5"), group), 0, 1);
+    grid->addWidget(linkControls_.port, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Скорость:"), group), 0, 2);
-    grid->addWidget(MakeBaudCombo(QStringLiteral("ComboBoxBaud4"), 6, group), 0, 3);
+    grid->addWidget(linkControls_.baud, 0, 3);
     grid->addWidget(new QLabel(QStringLiteral("Паритет:"), group), 1, 0);
     auto* parity = new QLabel(QStringLiteral("отключен"), group);
     parity->setObjectName(QStringLiteral("sLabel35"));
@@ -203,10 +204,8 @@ QWidget* EnergyPage::buildLinkGroup() {
     parityChoice->setVisible(false);
     grid->addWidget(parityChoice, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("Логический номер:"), group), 1, 2);
-    auto* address = new QLineEdit(QStringLiteral("1"), group);
-    address->setObjectName(QStringLiteral("Edit12"));
-    address->setFixedWidth(50);
-    grid->addWidget(address, 1, 3);
+    linkControls_.address->setFixedWidth(50);
+    grid->addWidget(linkControls_.address, 1, 3);
     group->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     return group;
 }
@@ -227,8 +226,8 @@ QWidget* EnergyPage::buildCounters() {
     grid->setHorizontalSpacing(6);
     grid->setColumnMinimumWidth(2, 0);
     for (int i = 0; i < ProfileValueCount; ++i) {
-        counters_[std::size_t(i)] =
-            SunkenText(rows[i].name, QStringLiteral("-0000000.0000"), group);
+        counters_[std::size_t(i)] = SunkenText(QLatin1String(rows[i].name),
+                                               ReadingLook(QStringLiteral("-0000000.0000")), group);
         grid->addWidget(new QLabel(QString::fromUtf8(rows[i].caption), group), i / 2, (i % 2) * 2);
         grid->addWidget(counters_[std::size_t(i)], i / 2, (i % 2) * 2 + 1);
     }
@@ -246,8 +245,8 @@ QWidget* EnergyPage::buildClearing() {
 
     auto* timeGroup = new QGroupBox(QStringLiteral("Дата очистки информации"), box);
     auto* timeRow = new QHBoxLayout(timeGroup);
-    clearTime_ =
-        SunkenText("sLabelClrEnergyTime", QStringLiteral("00.00.0000  00:00:00"), timeGroup);
+    clearTime_ = SunkenText(QStringLiteral("sLabelClrEnergyTime"),
+                            ReadingLook(QStringLiteral("00.00.0000  00:00:00")), timeGroup);
     clearTime_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* readTime = Button(QStringLiteral("Чтение"), "sBitBtnReadClrEnergyTime", timeGroup);
     timeRow->addWidget(clearTime_);
@@ -268,8 +267,10 @@ QWidget* EnergyPage::buildClearing() {
 QWidget* EnergyPage::buildProfileControls() {
     auto* group = new QGroupBox(QStringLiteral("Весь профиль"), this);
     auto* grid = new QGridLayout(group);
-    lastDate_ = SunkenText("sLabelDataReadEn", QStringLiteral("00.00.0000"), group);
-    lastTime_ = SunkenText("sLabelTimeReadEn", QStringLiteral("00:00:00"), group);
+    lastDate_ = SunkenText(QStringLiteral("sLabelDataReadEn"),
+                           ReadingLook(QStringLiteral("00.00.0000")), group);
+    lastTime_ = SunkenText(QStringLiteral("sLabelTimeReadEn"),
+                           ReadingLook(QStringLiteral("00:00:00")), group);
     grid->addWidget(new QLabel(QStringLiteral("Дата"), group), 0, 0, Qt::AlignHCenter);
     grid->addWidget(new QLabel(QStringLiteral("Время"), group), 0, 1, Qt::AlignHCenter);
     grid->addWidget(lastDate_, 1, 0);

@@ -5,6 +5,7 @@
 
 #include "energyformat.h"
 #include "inquiry.h"
+#include "linkcontrols.h"
 #include "timer.h"
 
 #include <QDateTime>
@@ -41,6 +42,8 @@ public:
     void setAddressSource(std::function<QString()> source) { address_ = std::move(source); }
     // The PC's local clock, which labels the profile rows; tests set their own.
     void setClock(std::function<QDateTime()> now) { now_ = std::move(now); }
+    // Port, speed (six) and logical number (Edit12) of the link group "Связь".
+    LinkControls linkControls() const { return linkControls_; }
 
     // ---- Counters and their clearing.
     void sBitBtnReadEnergyClick();
@@ -116,6 +119,7 @@ private:
     RegisterDecoder& decoder_;
     Messages& messages_;
     std::function<QString()> address_;
+    LinkControls linkControls_;
     std::function<QDateTime()> now_;
     Timer profilePause_;
     InquiryRecord profileRequest_;

@@ -176,9 +176,8 @@ void EnergyPage::showProfileRecord(Profile p, QByteArrayView frame, int i, int r
     for (int k = 0; k < ProfileValueCount; ++k) {
         const auto ku = std::size_t(k);
         // Each value is shown with its own no-information state: a marker shows "нет информ."
-        RegisterDecoder one;
-        one.NoInfo = record.noInfo[ku];
-        g->SetCell(2 + k, row, one.FormatValue(ValueFormat, record.values[ku]));
+        g->SetCell(2 + k, row,
+                   RegisterDecoder::FormatValue(ValueFormat, record.values[ku], record.noInfo[ku]));
         if (!record.noInfo[ku]) values[ku] = double(record.values[ku]);
     }
     g->SetCell(6, row, NoteText(record.note, p));

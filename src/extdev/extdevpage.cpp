@@ -40,7 +40,8 @@ ExtDevPage::ExtDevPage(ModbusLink& link, Messages& messages, QWidget* parent) : 
     port->setObjectName(QStringLiteral("GroupBox26"));
     auto* portRow = new QHBoxLayout(port);
     portRow->addWidget(new QLabel(QStringLiteral("Порт:"), port));
-    portRow->addWidget(MakePortCombo(QStringLiteral("ComboBoxPort2"), port));
+    port_ = MakeLinkControls({"ComboBoxPort2"}, port).port;
+    portRow->addWidget(port_);
     portRow->addSpacing(12);
     portRow->addWidget(new QLabel(QStringLiteral("Скорость:"), port));
     portRow->addWidget(fixedText(QStringLiteral("9600"), QStringLiteral("StaticText9"), port));

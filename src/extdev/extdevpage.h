@@ -2,8 +2,11 @@
 // indicator, above the sub-pages of the indicator and of the current converter.
 #pragma once
 
+#include "linkcontrols.h"
+
 #include <QWidget>
 
+class QComboBox;
 class QPushButton;
 class QTabWidget;
 
@@ -26,6 +29,8 @@ public:
 
     IndicatorPage* indicator() const { return indicator_; }
     ConverterPage* converter() const { return converter_; }
+    // The port choice of the link group "Связь"; the speed is fixed, there is no logical number.
+    LinkControls linkControls() const { return {port_, nullptr, nullptr}; }
 
     QTabWidget* PageControl3 = nullptr;
     // They act on the indicator whichever sub-page is shown.
@@ -33,6 +38,7 @@ public:
     QPushButton* BitBtnSave = nullptr;
 
 private:
+    QComboBox* port_ = nullptr;
     IndicatorPage* indicator_ = nullptr;
     ConverterPage* converter_ = nullptr;
 };

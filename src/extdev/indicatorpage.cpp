@@ -2,6 +2,7 @@
 
 #include "decode.h"
 #include "devicetarget.h"
+#include "displaylines.h"
 #include "indicatorframes.h"
 #include "listcombo.h"
 #include "messages.h"
@@ -24,18 +25,10 @@ namespace tarvik {
 
 namespace {
 
-constexpr int RowHeight = 24;
-constexpr int RowSpacing = 10;
 constexpr int ThreeWire = 0;
 
 // The quantities the lines show when the window opens: Ua, Ia, Pa.
 constexpr std::array<int, 3> InitialQuantities{0, 3, 9};
-
-QVBoxLayout* rowColumn(QGroupBox* box) {
-    auto* column = new QVBoxLayout(box);
-    column->setSpacing(RowSpacing);
-    return column;
-}
 
 // The quantity on a line's list as the frames carry it: the low byte of the position, 255 for
 // no selection.
@@ -104,47 +97,31 @@ IndicatorPage::~IndicatorPage() {
 void IndicatorPage::buildLines() {
     auto* shown = new QGroupBox(QStringLiteral("Отображаемые параметры"), this);
     auto* names = new QGroupBox(QStringLiteral("Наименование"), shown);
-    rowColumn(shown)->addWidget(names);
-    auto* nameColumn = rowColumn(names);
-
-    auto* setpoints = new QGroupBox(QStringLiteral("Уставки"), this);
-    auto* above = new QGroupBox(QStringLiteral("превышения"), setpoints);
-    auto* below = new QGroupBox(QStringLiteral("принижения"), setpoints);
-    auto* setpointRow = new QHBoxLayout(setpoints);
-    setpointRow->setSpacing(RowSpacing);
-    setpointRow->addWidget(above);
-    setpointRow->addWidget(below);
-    auto* aboveColumn = rowColumn(above);
-    auto* belowColumn = rowColumn(below);
-
-    auto percentEdit = [this](QVBoxLayout* column, const QString& name, SetpointEdit::Bound bound) {
-        auto* edit = new SetpointEdit(name, bound, editTextOnEnter_, this);
-        edit->setFixedSize(70, RowHeight);
-        auto* line = new QHBoxLayout;
-        line->addWidget(edit);
-        line->addWidget(new QLabel(QStringLiteral("%"), this));
-        line->addStretch();
-        column->addLayout(line);
-        // Leaving one setpoint re-applies the limits of all three lines.
-        connect(edit, &SetpointEdit::exited, this, [this] {
-            for (int row = 0; row < 3; ++row)
-                ApplyIndicatorLimits(row, false);
-        });
-        return edit;
-    };
+    MakeLineColumn(shown)->addWidget(names);
+    auto* nameColumn = MakeLineColumn(names);
+    const SetpointGroup setpoints = MakeSetpointGroup(this);
 
     const QStringList items = IndicatorQuantityNames();
     for (int row = 0; row < 3; ++row) {
         const QString n = QString::number(row);
         Row& r = IndicatorRows[size_t(row)];
         r.param = new ListCombo(QStringLiteral("CBIndParamName0") + n, items, names);
-        r.param->setFixedSize(340, RowHeight);
+        r.param->setFixedSize(340, DisplayLineHeight);
         r.param->setItemIndex(InitialQuantities[size_t(row)]);
         nameColumn->addWidget(r.param);
         connect(r.param, &ListCombo::changed, this, [this, row] { CBIndParamNameChange(row); });
         // Empty until the page is first shown, when each line gets its defaults.
-        r.upper = percentEdit(aboveColumn, QStringLiteral("TEUstMax0") + n, SetpointEdit::Upper);
-        r.lower = percentEdit(belowColumn, QStringLiteral("TEUstMin0") + n, SetpointEdit::Lower);
+        const auto [upper, lower] =
+            AddSetpointLine(setpoints, QStringLiteral("TEUstMax0") + n,
+                            QStringLiteral("TEUstMin0") + n, editTextOnEnter_);
+        r.upper = upper;
+        r.lower = lower;
+        // Leaving one setpoint re-applies the limits of all three lines.
+        for (SetpointEdit* edit : {upper, lower})
+            connect(edit, &SetpointEdit::exited, this, [this] {
+                for (int line = 0; line < 3; ++line)
+                    ApplyIndicatorLimits(line, false);
+            });
     }
 
     RGSchema = new RadioGroupBox(
@@ -156,7 +133,7 @@ void IndicatorPage::buildLines() {
 
     auto* top = new QHBoxLayout;
     top->addWidget(shown);
-    top->addWidget(setpoints);
+    top->addWidget(setpoints.box);
     top->addStretch();
     auto* page = new QVBoxLayout(this);
     page->addLayout(top);

@@ -88,13 +88,15 @@ QWidget* InfoChanPage::buildLinkGroup() {
     speed->setObjectName(QStringLiteral("sEdit1"));
     speed->setReadOnly(true);
     speed->setEnabled(false);
-    netAddr_ = new QLineEdit(QStringLiteral("1"), group);
-    netAddr_->setObjectName(QStringLiteral("sEditNetAddr"));
+    const LinkControls controls =
+        MakeLinkControls({"ComboBoxPort4", nullptr, 0, "sEditNetAddr"}, group);
+    port_ = controls.port;
+    netAddr_ = controls.address;
     netAddr_->setEnabled(false);
 
     auto* form = new QGridLayout(group);
     form->addWidget(caption(QStringLiteral("Порт:"), group), 0, 0);
-    form->addWidget(MakePortCombo(QStringLiteral("ComboBoxPort4"), group), 0, 1);
+    form->addWidget(port_, 0, 1);
     form->addWidget(caption(QStringLiteral("Скорость:"), group), 1, 0);
     form->addWidget(speed, 1, 1);
     form->addWidget(caption(QStringLiteral("Логический номер:"), group), 2, 0);

@@ -5,12 +5,14 @@
 #include "infochanfeed.h"
 #include "infochanpacket.h"
 #include "infochanreceiver.h"
+#include "linkcontrols.h"
 #include "timer.h"
 
 #include <QByteArrayView>
 #include <QWidget>
 #include <array>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 
@@ -43,6 +45,8 @@ public:
     const InfoChanData& Data() const { return data_; }
     // Every complete packet found in the stream: for the traffic monitor.
     InfoChanFeed& feed() { return feed_; }
+    // Port and logical number of the link group "Связь"; the speed is fixed.
+    LinkControls linkControls() const { return {port_, nullptr, netAddr_}; }
 
 private:
     void retryLostPort();
@@ -59,6 +63,7 @@ private:
     InfoChanData data_;
 
     std::array<QLineEdit*, InfoChanValueCount> valueEdits_{};
+    QComboBox* port_ = nullptr;
     QLineEdit* netAddr_ = nullptr;
     QLineEdit* version_ = nullptr;
     QLineEdit* status_ = nullptr;

@@ -1,6 +1,23 @@
 #include "timer.h"
 
+#include <QDeadlineTimer>
+
+#include <algorithm>
+
 namespace tarvik {
+
+namespace {
+
+// Rounded to the nearest millisecond, the resolution of the ticks.
+int RoundedMs(qint64 ns) {
+    return int((std::max<qint64>(ns, 0) + 500'000) / 1'000'000);
+}
+
+} // namespace
+
+SteadyClock SystemSteadyClock() {
+    return [] { return QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs(); };
+}
 
 Timer::Timer(QObject* parent, int interval, bool enabled)
     : QObject(parent), interval_(interval), enabled_(enabled) {
@@ -25,8 +42,16 @@ void Timer::setInterval(int ms) {
 void Timer::resumeAtHeldTick() {
     if (!enabled_ || interval_ <= 0) return apply();
     restOfPeriod_ = true;
-    // To the nearest millisecond, the resolution of the ticks.
-    timer_.start(int((due_.remainingTimeNSecs() + 500'000) / 1'000'000));
+    timer_.start(RoundedMs(dueNs_ - now_()));
+}
+
+int Timer::msUntilTick() const {
+    return ticking() ? RoundedMs(dueNs_ - now_()) : 0;
+}
+
+void Timer::setClock(SteadyClock now) {
+    now_ = std::move(now);
+    dueNs_ = now_() + qint64(interval_) * 1'000'000;
 }
 
 void Timer::tick() {
@@ -34,7 +59,7 @@ void Timer::tick() {
         restOfPeriod_ = false;
         timer_.start(interval_);
     }
-    due_.setRemainingTime(interval_, Qt::PreciseTimer);
+    dueNs_ = now_() + qint64(interval_) * 1'000'000;
     emit timeout();
 }
 
@@ -42,7 +67,7 @@ void Timer::apply() {
     restOfPeriod_ = false;
     if (enabled_ && interval_ > 0) {
         timer_.start(interval_);
-        due_.setRemainingTime(interval_, Qt::PreciseTimer);
+        dueNs_ = now_() + qint64(interval_) * 1'000'000;
     } else {
         timer_.stop();
     }

@@ -3,11 +3,17 @@
 // nothing, and an interval of 0 gives no ticks while the timer still counts as enabled.
 #pragma once
 
-#include <QDeadlineTimer>
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
+
 namespace tarvik {
+
+// A monotonic clock in nanoseconds. The program runs on the system's; a test gives a timer and
+// the page that measures its exchanges a clock it moves by hand.
+using SteadyClock = std::function<qint64()>;
+SteadyClock SystemSteadyClock();
 
 class Timer : public QObject {
     Q_OBJECT
@@ -24,13 +30,17 @@ public:
     // would find nothing to do for a while, a wake-up saved.
     void hold() { timer_.stop(); }
     // Whether the tick that hold() stopped would have come by now.
-    bool heldTickDue() const { return due_.hasExpired(); }
+    bool heldTickDue() const { return now_() >= dueNs_; }
     // Ticks again, the next tick a whole period from now, when enabled.
     void resume() { apply(); }
     // Ticks again when the held tick would have come, then a whole period apart, when enabled.
     void resumeAtHeldTick();
+    // Milliseconds until the next tick by the timer's clock, while it is ticking.
+    int msUntilTick() const;
     // Runs the tick as if the period had elapsed; tests use it instead of waiting.
-    void fire() { emit timeout(); }
+    void fire() { tick(); }
+    // The clock the due time of the ticks is read on; the system's unless a test sets one.
+    void setClock(SteadyClock now);
 
 signals:
     void timeout();
@@ -43,7 +53,8 @@ private:
     int interval_;
     bool enabled_;
     bool restOfPeriod_ = false; // the running wait is the rest of a held period
-    QDeadlineTimer due_;        // when the next tick comes, or would have come when held
+    SteadyClock now_ = SystemSteadyClock();
+    qint64 dueNs_ = 0; // when the next tick comes, or would have come when held
 };
 
 } // namespace tarvik

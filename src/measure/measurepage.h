@@ -4,6 +4,7 @@
 
 #include "decode.h"
 #include "inquiry.h"
+#include "linkcontrols.h"
 #include "measuredset.h"
 #include "measuredvalues.h"
 #include "measurementfeed.h"
@@ -11,13 +12,14 @@
 #include "timer.h"
 
 #include <QByteArrayView>
-#include <QElapsedTimer>
 #include <QLocale>
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <optional>
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -38,6 +40,9 @@ public:
     // Click of "     Читать" / "     Стoп": a single read, the start or the stop of polling.
     // The window also calls it when it leaves this page while polling runs (Edit1 disabled).
     void BitBtnStartClick();
+    // Ticks "Авто опрос" and starts the polling, as the user would (the start-up switch of the
+    // demo); nothing when polling already runs.
+    void startAutoPolling();
     void TimerAutoTimer();
     // The data bytes of a kind-0 reply.
     void ShowMeasurements(QByteArrayView block);
@@ -47,12 +52,19 @@ public:
     // EditAuto (at most 60000 ms).
     void AutoPollingStep();
 
+    // Port, speed (eight) and logical number of the link group "Связь".
+    LinkControls linkControls() const { return {port_, baud_, edit1_}; }
+
     Timer& TimerAuto() { return timerAuto_; }
     // While polling waits for its port to come back (an adapter pulled out): tries the port
     // once a period and resumes the polling when it opens again.
     Timer& PortRetry() { return portRetry_; }
     bool waitingForPort() const { return portRetry_.enabled(); }
-    bool AutoPolling = false;
+    // Polling was started and not stopped (it may be waiting for its port).
+    bool autoPolling() const { return autoPolling_; }
+    // The clock the polling measures its exchanges and periods on; the system's unless a test
+    // sets one.
+    void setClock(SteadyClock now);
 
     static constexpr int PortRetryMs = 1000;
 
@@ -100,9 +112,13 @@ private:
     // next tick would only find the link waiting; the end of the wait sends at once when that
     // tick has fallen due, or leaves the rest of the period to run.
     bool heldFromSend_ = false;
-    QElapsedTimer sentAt_;      // when the polling's last request went out
-    qint64 lastExchangeMs_ = 0; // from that request to the end of its wait
+    bool autoPolling_ = false;
+    SteadyClock now_ = SystemSteadyClock();
+    std::optional<qint64> sentAtNs_; // when the polling's last request went out
+    qint64 lastExchangeMs_ = 0;      // from that request to the end of its wait
 
+    QComboBox* port_ = nullptr;
+    QComboBox* baud_ = nullptr;
     QLineEdit* edit1_ = nullptr;
     QLineEdit* editAuto_ = nullptr;
     QCheckBox* checkBoxAuto_ = nullptr;

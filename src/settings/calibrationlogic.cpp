@@ -153,10 +153,8 @@ void CalibrationPages::ApplyEnteredValue(float value) {
 void CalibrationPages::prepareTrim(SpinButton* spin, quint16 reg) {
     const std::optional<quint16> address = context_.slaveAddress();
     if (!address) return;
-    InquiryRecord& command = context_.sequencer.steps().CommandStep;
-    command.Address = *address;
-    command.StartRegister = reg;
-    command.Value16 = quint16(spin->property("Tag").toUInt());
+    InquiryRecord& command = PrepareCommandStep(context_.sequencer.steps(), *address, reg,
+                                                quint16(spin->property("Tag").toUInt()));
     command.Kind = Request::Command;
     context_.sequencer.setNextStep(command);
     context_.calibration.LockCalibrationControls();

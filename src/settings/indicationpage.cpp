@@ -3,6 +3,7 @@
 #include "convert.h"
 #include "decode.h"
 #include "devicetarget.h"
+#include "displaylines.h"
 #include "listcombo.h"
 #include "messages.h"
 #include "modbuslink.h"
@@ -20,19 +21,6 @@
 #include <QVBoxLayout>
 
 namespace tarvik {
-
-namespace {
-
-constexpr int RowHeight = 24;
-constexpr int RowSpacing = 10;
-
-QVBoxLayout* RowColumn(QGroupBox* box) {
-    auto* column = new QVBoxLayout(box);
-    column->setSpacing(RowSpacing);
-    return column;
-}
-
-} // namespace
 
 IndicationPage::IndicationPage(const SettingsContext& context, QWidget* parent)
     : QWidget(parent), context_(context) {
@@ -88,13 +76,13 @@ QGroupBox* IndicationPage::buildBrightness() {
 QGroupBox* IndicationPage::buildQuantities() {
     auto* box = new QGroupBox(QStringLiteral("Отображаемые параметры"), this);
     auto* names = new QGroupBox(QStringLiteral("Наименование"), box);
-    auto* column = RowColumn(names);
+    auto* column = MakeLineColumn(names);
     const QStringList items = IndicationQuantityNames();
     for (int row = 0; row < 3; ++row) {
         // The list's own class: a text typed over the list leaves it without a selection.
         using QuantityList = class ListCombo;
         auto* param = new QuantityList(QStringLiteral("ComboBoxIndParam%1").arg(row), items, names);
-        param->setFixedSize(320, RowHeight);
+        param->setFixedSize(320, DisplayLineHeight);
         param->setItemIndex(0);
         DisplayRows[size_t(row)].param = param;
         connect(param, &QuantityList::changed, this, [this, row] { ComboBoxIndParamChange(row); });
@@ -111,43 +99,25 @@ QGroupBox* IndicationPage::buildQuantities() {
 }
 
 QGroupBox* IndicationPage::buildSetpoints() {
-    auto* box = new QGroupBox(QStringLiteral("Уставки"), this);
-    auto* above = new QGroupBox(QStringLiteral("превышения"), box);
-    auto* below = new QGroupBox(QStringLiteral("принижения"), box);
-    auto* aboveColumn = RowColumn(above);
-    auto* belowColumn = RowColumn(below);
-    auto percentEdit = [this](QGroupBox* inner, QVBoxLayout* column, const QString& name,
-                              SetpointEdit::Bound bound) {
-        auto* edit = new SetpointEdit(name, bound, EditTextOnEnter, inner);
-        edit->setFixedSize(70, RowHeight);
-        auto* line = new QHBoxLayout;
-        line->addWidget(edit);
-        line->addWidget(new QLabel(QStringLiteral("%"), inner));
-        line->addStretch();
-        column->addLayout(line);
-        // Leaving one setpoint re-applies the limits of all three lines.
-        connect(edit, &SetpointEdit::exited, this, [this] {
-            for (int row = 0; row < 3; ++row)
-                ApplySetpointLimits(row, false);
-        });
-        return edit;
-    };
+    const SetpointGroup group = MakeSetpointGroup(this);
     for (int row = 0; row < 3; ++row) {
         Row& r = DisplayRows[size_t(row)];
-        r.upper = percentEdit(above, aboveColumn, QStringLiteral("ITEUstMax0%1").arg(row),
-                              SetpointEdit::Upper);
-        r.lower = percentEdit(below, belowColumn, QStringLiteral("ITEUstMin0%1").arg(row),
-                              SetpointEdit::Lower);
+        const auto [upper, lower] =
+            AddSetpointLine(group, QStringLiteral("ITEUstMax0%1").arg(row),
+                            QStringLiteral("ITEUstMin0%1").arg(row), EditTextOnEnter);
+        r.upper = upper;
+        r.lower = lower;
+        // Leaving one setpoint re-applies the limits of all three lines.
+        for (SetpointEdit* edit : {upper, lower})
+            connect(edit, &SetpointEdit::exited, this, [this] {
+                for (int line = 0; line < 3; ++line)
+                    ApplySetpointLimits(line, false);
+            });
     }
-    aboveColumn->addStretch();
-    BitBtnSaveUst = WriteButton("BitBtnSaveUst", below);
-    belowColumn->addWidget(BitBtnSaveUst, 0, Qt::AlignRight);
-
-    auto* row = new QHBoxLayout(box);
-    row->setSpacing(RowSpacing);
-    row->addWidget(above);
-    row->addWidget(below);
-    return box;
+    group.aboveColumn->addStretch();
+    BitBtnSaveUst = WriteButton("BitBtnSaveUst", group.below);
+    group.belowColumn->addWidget(BitBtnSaveUst, 0, Qt::AlignRight);
+    return group.box;
 }
 
 void IndicationPage::connectLink() {
@@ -222,6 +192,11 @@ void IndicationPage::BitBtnSaveIndParamClick() {
     if (!guard_->mayWrite({DisplayRows[0].param, DisplayRows[1].param, DisplayRows[2].param}))
         return;
     writeBlock(DisplayRegister, 3, BitBtnSaveIndParam);
+}
+
+void IndicationPage::disableSavesUntilRead() {
+    BitBtnSaveIndParam->setEnabled(false);
+    BitBtnSaveUst->setEnabled(false);
 }
 
 void IndicationPage::BitBtnSaveUstClick() {

@@ -45,6 +45,9 @@ public:
     void BitBtnWriteBrightnessClick();
     void BitBtnSaveIndParamClick();
     void BitBtnSaveUstClick();
+    // The saves of the lines' quantities and of their setpoints wait for a read: the main
+    // window starts them that way.
+    void disableSavesUntilRead();
 
     // ---- Lines.
     // A quantity chosen for line `row`: the save is possible again, the line gets its defaults.

@@ -100,10 +100,8 @@ void LinkUpPanel::ReturnToIdle() {
 void LinkUpPanel::BitBtnSeveSetInfoClick() {
     const std::optional<quint16> address = context_.slaveAddress();
     if (!address) return;
-    InquiryRecord& command = context_.sequencer.steps().CommandStep;
-    command.Address = *address;
-    command.StartRegister = StoreCommandRegister;
-    command.Value16 = 0;
+    InquiryRecord& command =
+        PrepareCommandStep(context_.sequencer.steps(), *address, StoreCommandRegister, 0);
     command.Kind = Request::Command;
     // The running link-up's next tick sends it in place of a poll.
     context_.sequencer.setNextStep(command);

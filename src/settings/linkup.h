@@ -34,7 +34,6 @@ public:
 
     Lamp* light() const { return ApdStatusLight1; }
 
-    static constexpr quint16 StoreCommandRegister = 767;
     static constexpr int CommandReplyTimeoutMs = 5000;
 
 signals:

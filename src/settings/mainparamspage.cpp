@@ -8,6 +8,7 @@
 #include "modbuslink.h"
 #include "paramcodes.h"
 #include "settingswidgets.h"
+#include "sunkentext.h"
 #include "writeguard.h"
 
 #include <QComboBox>
@@ -23,7 +24,8 @@ namespace tarvik {
 
 namespace {
 
-constexpr int IdentityWidth = 150;
+// A read-only display of what the device reported: 150 pixels wide.
+const SunkenTextLook IdentityLook{.width = 150, .heightMargin = 8};
 
 // A group with one value control and its "Запись" button.
 QGroupBox* WriteGroup(const QString& caption, QWidget* value, QPushButton* write, QWidget* parent) {
@@ -89,7 +91,7 @@ QWidget* MainParamsPage::buildIdentity() {
     };
     int row = 0;
     for (const auto& r : rows) {
-        *r.text = SunkenText(r.name, IdentityWidth, box);
+        *r.text = SunkenText(QLatin1String(r.name), IdentityLook, box);
         grid->addWidget(new QLabel(QString::fromUtf8(r.caption), box), row, 0);
         grid->addWidget(*r.text, row++, 1);
     }

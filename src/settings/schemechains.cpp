@@ -30,7 +30,6 @@ namespace {
 // The save: each kind is also the step that sends it.
 constexpr quint16 SchemeRegister = 528;
 constexpr quint16 CurrentMethodRegister = 546;
-constexpr quint16 StoreCommandRegister = 767;
 // The device takes its time over the scheme and the method.
 constexpr int SlowWriteTimeoutMs = 5000;
 constexpr int TickMs = 100;
@@ -279,10 +278,8 @@ void SchemeChains::sendRatio(Request step) {
 
 void SchemeChains::sendStoreCommand() {
     sendStep([this] {
-        InquiryRecord& r = context_.sequencer.steps().CommandStep;
-        r.Address = save_->address;
-        r.StartRegister = StoreCommandRegister;
-        r.Value16 = 0;
+        InquiryRecord& r =
+            PrepareCommandStep(context_.sequencer.steps(), save_->address, StoreCommandRegister, 0);
         r.Kind = Request::RatiosStore;
         return context_.link.SendInquiryWrite06(r);
     });

@@ -69,11 +69,16 @@ QWidget* SettingsPage::buildLinkGroup() {
     auto* group = new QGroupBox(QStringLiteral("Связь"), this);
     group->setObjectName(QStringLiteral("GroupBox51"));
     auto* row = new QHBoxLayout(group);
+    const LinkControls controls =
+        MakeLinkControls({"ComboBoxPort3", "ComboBoxBaud2", 6, "Edit2"}, group);
+    port_ = controls.port;
+    baud_ = controls.baud;
+    Edit2 = controls.address;
     row->addWidget(new QLabel(QStringLiteral("Порт:"), group));
-    row->addWidget(MakePortCombo(QStringLiteral("ComboBoxPort3"), group));
+    row->addWidget(port_);
     row->addSpacing(12);
     row->addWidget(new QLabel(QStringLiteral("Скорость:"), group));
-    row->addWidget(MakeBaudCombo(QStringLiteral("ComboBoxBaud2"), 6, group));
+    row->addWidget(baud_);
     row->addSpacing(12);
     row->addWidget(new QLabel(QStringLiteral("Паритет:"), group));
     auto* parity = new QLabel(QStringLiteral("отключен"), group);
@@ -83,11 +88,13 @@ QWidget* SettingsPage::buildLinkGroup() {
     row->addWidget(parity);
     row->addSpacing(12);
     row->addWidget(new QLabel(QStringLiteral("Логический номер:"), group));
-    Edit2 = new QLineEdit(QStringLiteral("1"), group);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
     Edit2->setFixedWidth(50);
     row->addWidget(Edit2);
     return group;
+}
+
+void SettingsPage::setOtherSettingsTabVisible(bool visible) {
+    PageControlSetAllParam->setTabVisible(PageControlSetAllParam->indexOf(otherSettings_), visible);
 }
 
 void SettingsPage::buildSubPages() {

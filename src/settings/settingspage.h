@@ -5,12 +5,14 @@
 #pragma once
 
 #include "calibrationstate.h"
+#include "linkcontrols.h"
 #include "sequencer.h"
 #include "settingscontext.h"
 
 #include <QPointer>
 #include <QWidget>
 
+class QComboBox;
 class QLineEdit;
 class QTabWidget;
 
@@ -56,6 +58,10 @@ public:
     SchemeChains* schemeChains() const { return schemeChains_; }
     // TSSetTime, "Прочие настройки" (its tab hidden): the window puts the clock page there.
     QWidget* otherSettingsPage() const { return otherSettings_; }
+    // Shows or hides the tab of "Прочие настройки"; the sub-page keeps its index either way.
+    void setOtherSettingsTabVisible(bool visible);
+    // Port, speed (six) and logical number of the link group "Связь".
+    LinkControls linkControls() const { return {port_, baud_, Edit2}; }
 
     QTabWidget* PageControlSetAllParam = nullptr;
 
@@ -97,6 +103,8 @@ private:
     Messages& messages_;
     Sequencer sequencer_;
     CalibrationState calibration_;
+    QComboBox* port_ = nullptr;
+    QComboBox* baud_ = nullptr;
     QLineEdit* Edit2 = nullptr;
     QWidget* linkGroup_ = nullptr; // "Связь": port, speed, logical number
     SettingsContext context_;

@@ -7,15 +7,6 @@
 
 namespace tarvik {
 
-QLabel* SunkenText(const char* name, int width, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    label->setFixedWidth(width);
-    label->setMinimumHeight(label->fontMetrics().height() + 8);
-    return label;
-}
-
 QPushButton* WriteButton(const char* name, QWidget* parent) {
     auto* button = new QPushButton(QStringLiteral("Запись"), parent);
     button->setObjectName(QLatin1String(name));

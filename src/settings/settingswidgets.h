@@ -11,8 +11,6 @@ class QWidget;
 
 namespace tarvik {
 
-// A read-only display: a sunken text `width` pixels wide.
-QLabel* SunkenText(const char* name, int width, QWidget* parent);
 // A "Запись" button.
 QPushButton* WriteButton(const char* name, QWidget* parent);
 // A "     Читать" button.

@@ -2,6 +2,14 @@
 
 namespace tarvik {
 
+InquiryRecord& PrepareCommandStep(StepRecords& steps, quint16 address, quint16 reg, quint16 value) {
+    InquiryRecord& command = steps.CommandStep;
+    command.Address = address;
+    command.StartRegister = reg;
+    command.Value16 = value;
+    return command;
+}
+
 void InitInquiryRecords(StepRecords& s) {
     // Reads expect address, function, byte count, the registers and the CRC.
     auto read = [](InquiryRecord& r, quint16 start, quint16 count, Request kind) {

@@ -27,4 +27,11 @@ struct StepRecords {
 // rest (address, register, value) before it is sent.
 void InitInquiryRecords(StepRecords& r);
 
+// The register of the command that stores the settings in the device's non-volatile memory.
+inline constexpr quint16 StoreCommandRegister = 767;
+
+// The command step (function 06) to the device at `address`: `value` into register `reg`. The
+// caller sets its kind and sends it.
+InquiryRecord& PrepareCommandStep(StepRecords& steps, quint16 address, quint16 reg, quint16 value);
+
 } // namespace tarvik

@@ -65,20 +65,24 @@ float RegisterDecoder::GetRegisterFloat(QByteArrayView block, quint16 i) {
     const qsizetype at = qsizetype(i) * 4;
     if (at + 3 >= block.size()) {
         // The pair is not in the reply: there is no value to show.
-        NoInfo = true;
+        noInfo_ = true;
         return 0.0f;
     }
     const quint32 pattern = (quint32(WordAt(block, at)) << 16) | WordAt(block, at + 2);
     if (pattern == NoInfoMarker) {
-        NoInfo = true;
+        noInfo_ = true;
         return 0.0f;
     }
-    NoInfo = false;
+    noInfo_ = false;
     return std::bit_cast<float>(pattern);
 }
 
 QString RegisterDecoder::FormatValue(quint16 code, float value) const {
-    if (NoInfo) return QStringLiteral("нет информ.");
+    return FormatValue(code, value, noInfo_);
+}
+
+QString RegisterDecoder::FormatValue(quint16 code, float value, bool noInfo) {
+    if (noInfo) return QStringLiteral("нет информ.");
     const int decimals = code == 3 ? 3 : code == 4 ? 4 : 1;
     return FormatNumber(double(value), decimals);
 }

@@ -25,17 +25,23 @@ QString FormatNumber(double value, int decimals, bool grouping = true);
 std::optional<double> TextToNumber(const QString& text);
 
 // Float decoding with the device's no-information marker (FF FF FF FF). The window keeps one:
-// NoInfo tells whether the pair read last was the marker, and FormatValue shows it.
+// noInfo() tells whether the pair read last was the marker, and FormatValue shows it.
 class RegisterDecoder {
 public:
-    bool NoInfo = false;
+    bool noInfo() const { return noInfo_; }
 
-    // Pair i (registers 2i and 2i+1, upper half first) as a float; 0.0 and NoInfo for the marker.
+    // Pair i (registers 2i and 2i+1, upper half first) as a float; 0.0 and noInfo() for the
+    // marker.
     // A pair that lies beyond the block is treated as the marker: the device sent no value.
     float GetRegisterFloat(QByteArrayView block, quint16 i);
     // Code 3: "#,##0.000", code 4: "#,##0.0000", any other: "#,##0.0"; "нет информ." after a
     // marker.
     QString FormatValue(quint16 code, float value) const;
+    // The same for a value read earlier, with whether it was the marker.
+    static QString FormatValue(quint16 code, float value, bool noInfo);
+
+private:
+    bool noInfo_ = false;
 };
 
 // "0" in front of a text of at most one character.

@@ -1,6 +1,7 @@
 #include "linkcontrols.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 
 namespace tarvik {
 
@@ -15,6 +16,9 @@ int BaudIndex(const QString& text) {
     return i < 0 ? 3 : i;
 }
 
+namespace {
+
+// A pick-from-list combo of "Comm1" .. "Comm16".
 QComboBox* MakePortCombo(const QString& name, QWidget* parent) {
     auto* combo = new QComboBox(parent);
     combo->setObjectName(name);
@@ -23,11 +27,26 @@ QComboBox* MakePortCombo(const QString& name, QWidget* parent) {
     return combo;
 }
 
+// A pick-from-list combo of the first `count` speeds of BaudRateTable.
 QComboBox* MakeBaudCombo(const QString& name, int count, QWidget* parent) {
     auto* combo = new QComboBox(parent);
     combo->setObjectName(name);
     combo->addItems(BaudRateTable().mid(0, count));
     return combo;
+}
+
+} // namespace
+
+LinkControls MakeLinkControls(const LinkFields& fields, QWidget* parent) {
+    LinkControls controls;
+    controls.port = MakePortCombo(QLatin1String(fields.port), parent);
+    if (fields.baud)
+        controls.baud = MakeBaudCombo(QLatin1String(fields.baud), fields.speeds, parent);
+    if (fields.address) {
+        controls.address = new QLineEdit(QStringLiteral("1"), parent);
+        controls.address->setObjectName(QLatin1String(fields.address));
+    }
+    return controls;
 }
 
 } // namespace tarvik

@@ -58,26 +58,33 @@ struct AppFixture {
         return *form;
     }
     // The user brings a page to the front.
-    void choosePage(int index) const { form->PageControl1->setCurrentIndex(index); }
+    void choosePage(int index) const { form->pages()->setCurrentIndex(index); }
 
     template <typename T = QWidget> T* find(const QString& name) const {
         return form->findChild<T*>(name);
     }
     QStringList portComboTexts() const {
         QStringList out;
-        for (auto* c : {form->ComboBoxPort1, form->ComboBoxPort3, form->ComboBoxPort2,
-                        form->ComboBoxPort4, form->ComboBoxPort5})
+        for (auto* c : {form->linkControls(TForm1::PageMeasure).port,
+                        form->linkControls(TForm1::PageSettings).port,
+                        form->linkControls(TForm1::PageExtDev).port,
+                        form->linkControls(TForm1::PageInfoChan).port,
+                        form->linkControls(TForm1::PageEnergy).port})
             out << c->currentText();
         return out;
     }
     QStringList baudComboTexts() const {
         QStringList out;
-        for (auto* c : {form->ComboBoxBaud1, form->ComboBoxBaud2, form->ComboBoxBaud4})
+        for (auto* c : {form->linkControls(TForm1::PageMeasure).baud,
+                        form->linkControls(TForm1::PageSettings).baud,
+                        form->linkControls(TForm1::PageEnergy).baud})
             out << c->currentText();
         return out;
     }
     QStringList logicalNumbers() const {
-        return {form->Edit1->text(), form->Edit2->text(), form->Edit12->text()};
+        return {form->linkControls(TForm1::PageMeasure).address->text(),
+                form->linkControls(TForm1::PageSettings).address->text(),
+                form->linkControls(TForm1::PageEnergy).address->text()};
     }
 };
 

@@ -58,9 +58,9 @@ int main(int argc, char** argv) {
     if (!QTest::qWaitForWindowExposed(&form)) return 1;
     for (const QString& theme : themes) {
         form.ChangeSkin(theme);
-        for (int page = 0; page < form.PageControl1->count(); ++page) {
-            if (!form.PageControl1->isTabVisible(page)) continue;
-            form.PageControl1->setCurrentIndex(page);
+        for (int page = 0; page < form.pages()->count(); ++page) {
+            if (!form.pages()->isTabVisible(page)) continue;
+            form.pages()->setCurrentIndex(page);
             QTest::qWait(50);
             QString name = theme;
             name.remove(QStringLiteral(" (internal)")).replace(QLatin1Char(' '), QLatin1Char('_'));
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
         }
     }
     // The theme list opened in the banner.
-    form.PageControl1->setCurrentIndex(0);
+    form.pages()->setCurrentIndex(0);
     form.sBitBtn1Click();
     QTest::qWait(50);
     form.grab().save(out.filePath(QStringLiteral("theme-list.png")));
@@ -76,9 +76,9 @@ int main(int argc, char** argv) {
 
     // The questions: a save of the scheme nobody read, and the clearing of the energy.
     form.ShowHiddenPages();
-    form.PageControl1->setCurrentIndex(tarvik::TForm1::PageSettings);
+    form.pages()->setCurrentIndex(tarvik::TForm1::PageSettings);
     form.findChild<QPushButton*>(QStringLiteral("BitBtnSaveSchKp"))->click();
-    form.PageControl1->setCurrentIndex(tarvik::TForm1::PageEnergy);
+    form.pages()->setCurrentIndex(tarvik::TForm1::PageEnergy);
     form.findChild<QPushButton*>(QStringLiteral("sBitBtnEnClear"))->click();
     return 0;
 }

@@ -60,13 +60,13 @@ private slots:
         QCOMPARE(f->portComboTexts(), QStringList(5, QStringLiteral("Comm1")));
         QCOMPARE(f->baudComboTexts(), QStringList(3, QStringLiteral("9600")));
         QCOMPARE(f->logicalNumbers(), QStringList(3, QStringLiteral("1")));
-        QCOMPARE(form.PageControl1->currentIndex(), 0);
+        QCOMPARE(form.pages()->currentIndex(), 0);
         QCOMPARE(form.link().requestCount(), 0);
         QCOMPARE(form.link().noAnswerCount(), 0);
         QCOMPARE(form.link().crcErrorCount(), 0);
         QVERIFY(!form.link().infoChanMode());
-        QVERIFY(!form.measurePage()->AutoPolling);
-        QVERIFY(form.StatusBarPanel1->text().isEmpty());
+        QVERIFY(!form.measurePage()->autoPolling());
+        QVERIFY(form.messagePanel()->text().isEmpty());
         // The start writes nothing.
         QVERIFY(!QFile::exists(f->iniPath));
     }
@@ -76,27 +76,28 @@ private slots:
         QCOMPARE(form.windowTitle(), QStringLiteral("Tarvik v5.01"));
         QCOMPARE(form.size(), QSize(846, 630));
         QCOMPARE(form.minimumSize(), form.maximumSize());
-        QCOMPARE(form.sPanel3->height(), 28);
-        QCOMPARE(form.sLabelFX1->text(), QStringLiteral("Вельдар"));
-        QCOMPARE(form.sBitBtn1->text(), QStringLiteral("Скины"));
-        QCOMPARE(form.BitBtnExit->text(), QStringLiteral("Выход"));
-        QCOMPARE(form.sComboBoxSkin->count(), 15);
-        QCOMPARE(form.sComboBoxSkin->itemText(0), QStringLiteral("Aluminium (internal)"));
-        QCOMPARE(form.sComboBoxSkin->itemText(14), QStringLiteral("Wood (internal)"));
-        QVERIFY(form.sComboBoxSkin->isHidden());
-        QVERIFY(form.sProgressBarSchKp->isHidden());
-        QCOMPARE(form.sProgressBarSchKp->maximum(), 100);
+        QCOMPARE(form.banner()->height(), 28);
+        QCOMPARE(form.findChild<QLabel*>(QStringLiteral("sLabelFX1"))->text(),
+                 QStringLiteral("Вельдар"));
+        QCOMPARE(form.themeButton()->text(), QStringLiteral("Скины"));
+        QCOMPARE(form.exitButton()->text(), QStringLiteral("Выход"));
+        QCOMPARE(form.themeList()->count(), 15);
+        QCOMPARE(form.themeList()->itemText(0), QStringLiteral("Aluminium (internal)"));
+        QCOMPARE(form.themeList()->itemText(14), QStringLiteral("Wood (internal)"));
+        QVERIFY(form.themeList()->isHidden());
+        QVERIFY(form.progressBar()->isHidden());
+        QCOMPARE(form.progressBar()->maximum(), 100);
 
         const QStringList names{"TS_Tarvik", "TStuning", "TS_ExtDev", "sTabSheet4", "sTabSheet8"};
         const QStringList captions{"Измеряемая информация", "Настройка", "Внешние устройства",
                                    "Информационный канал", "   Энергия   "};
-        QCOMPARE(form.PageControl1->count(), 5);
+        QCOMPARE(form.pages()->count(), 5);
         for (int i = 0; i < 5; ++i) {
-            QCOMPARE(form.PageControl1->widget(i)->objectName(), names[i]);
-            QCOMPARE(form.PageControl1->tabText(i), captions[i]);
-            QCOMPARE(form.PageControl1->isTabVisible(i), i != 4);
+            QCOMPARE(form.pages()->widget(i)->objectName(), names[i]);
+            QCOMPARE(form.pages()->tabText(i), captions[i]);
+            QCOMPARE(form.pages()->isTabVisible(i), i != 4);
         }
-        QCOMPARE(form.PageControl1->tabBar()->tabRect(0).height(), 40);
+        QCOMPARE(form.pages()->tabBar()->tabRect(0).height(), 40);
 
         QTabWidget* inner = form.settingsPage()->PageControlSetAllParam;
         QCOMPARE(inner->count(), 5);
@@ -137,22 +138,22 @@ private slots:
 
     void themeListToggles() {
         TForm1& form = f->start();
-        form.sBitBtn1->click();
-        QVERIFY(!form.sComboBoxSkin->isHidden());
-        QCOMPARE(form.sComboBoxSkin->currentText(), QStringLiteral("Neutral (internal)"));
-        form.sBitBtn1->click();
-        QVERIFY(form.sComboBoxSkin->isHidden());
+        form.themeButton()->click();
+        QVERIFY(!form.themeList()->isHidden());
+        QCOMPARE(form.themeList()->currentText(), QStringLiteral("Neutral (internal)"));
+        form.themeButton()->click();
+        QVERIFY(form.themeList()->isHidden());
         QVERIFY(!QFile::exists(f->iniPath)); // showing the list changes nothing
     }
 
     void themeChoicePersists() {
         TForm1& form = f->start();
-        form.sBitBtn1->click();
+        form.themeButton()->click();
         // The user picks a theme from the list.
-        form.sComboBoxSkin->setCurrentText(QStringLiteral("Terminal4bit (internal)"));
-        emit form.sComboBoxSkin->activated(form.sComboBoxSkin->currentIndex());
-        QVERIFY(form.sComboBoxSkin->isHidden());
-        QCOMPARE(form.sBitBtn1->property("Tag").toInt(), 0);
+        form.themeList()->setCurrentText(QStringLiteral("Terminal4bit (internal)"));
+        emit form.themeList()->activated(form.themeList()->currentIndex());
+        QVERIFY(form.themeList()->isHidden());
+        QCOMPARE(form.themeButton()->property("Tag").toInt(), 0);
         QCOMPARE(form.currentSkin(), QStringLiteral("Terminal4bit (internal)"));
         QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(Qt::black));
         QVERIFY(f->iniText().contains(QStringLiteral("[Скины]\nSkinName=Terminal4bit (internal)")));
@@ -163,11 +164,11 @@ private slots:
         QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(Qt::black));
         QCOMPARE(f->messages.texts(), QStringList());
         // The list opens on the theme in force; picking that one again just closes it.
-        again.sBitBtn1->click();
-        QCOMPARE(again.sComboBoxSkin->currentText(), QStringLiteral("Terminal4bit (internal)"));
-        emit again.sComboBoxSkin->activated(again.sComboBoxSkin->currentIndex());
-        QVERIFY(again.sComboBoxSkin->isHidden());
-        QCOMPARE(again.sBitBtn1->property("Tag").toInt(), 0);
+        again.themeButton()->click();
+        QCOMPARE(again.themeList()->currentText(), QStringLiteral("Terminal4bit (internal)"));
+        emit again.themeList()->activated(again.themeList()->currentIndex());
+        QVERIFY(again.themeList()->isHidden());
+        QCOMPARE(again.themeButton()->property("Tag").toInt(), 0);
         QCOMPARE(again.currentSkin(), QStringLiteral("Terminal4bit (internal)"));
     }
 
@@ -213,7 +214,7 @@ private slots:
                 if (w->objectName() == QLatin1String("qtooltip_label") && w->isVisible())
                     tip = w->grab().toImage();
             QToolTip::hideText();
-            return std::pair{form.sPanel3->grab().toImage(), tip};
+            return std::pair{form.banner()->grab().toImage(), tip};
         };
 
         f->writeIni("[Скины]\nSkinName=Wood (internal)\n");
@@ -357,9 +358,9 @@ private slots:
         TForm1& form = f->start();
         f->find<QCheckBox>(QStringLiteral("CheckBoxAuto"))->setChecked(true);
         form.measurePage()->BitBtnStartClick();
-        QVERIFY(form.measurePage()->AutoPolling);
+        QVERIFY(form.measurePage()->autoPolling());
         QVERIFY(form.link().awaitingReply());
-        QVERIFY(!form.BitBtnExit->isEnabled());
+        QVERIFY(!form.exitButton()->isEnabled());
         form.settingsPage()->sequencer().TimerSetAuto().setEnabled(true);
 
         form.close();
@@ -385,7 +386,7 @@ private slots:
         TForm1& form = f->start();
         form.show();
         QTabWidget* inner = form.settingsPage()->PageControlSetAllParam;
-        for (QTabWidget* pages : {static_cast<QTabWidget*>(form.PageControl1), inner}) {
+        for (QTabWidget* pages : {static_cast<QTabWidget*>(form.pages()), inner}) {
             pages->setCurrentIndex(3);
             QTest::keyClick(pages, Qt::Key_Tab, Qt::ControlModifier);
             QCOMPARE(pages->currentIndex(), 0);
@@ -406,7 +407,7 @@ private slots:
         TForm1& form = f->start();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.BitBtnExit->click();
+        form.exitButton()->click();
         QVERIFY(!form.isVisible());
         QVERIFY(!QFile::exists(f->iniPath)); // nothing is saved at the end
     }

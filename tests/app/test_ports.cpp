@@ -133,7 +133,7 @@ private slots:
         QCOMPARE(f->messages.texts(), QStringList(3, invalid));
 
         f->messages.clear();
-        f->form->ComboBoxBaud1->setCurrentText(QStringLiteral("19200"));
+        f->form->linkControls(TForm1::PageMeasure).baud->setCurrentText(QStringLiteral("19200"));
         f->choosePage(1);
         f->choosePage(0);
         QCOMPARE(f->messages.texts(), QStringList());
@@ -157,7 +157,7 @@ private slots:
                      {0, 19200, Parity::Even}};
         for (const auto& s : steps) {
             f->choosePage(s.page);
-            QCOMPARE(f->form->PageControl1->currentIndex(), s.page);
+            QCOMPARE(f->form->pages()->currentIndex(), s.page);
             QCOMPARE(f->port.baudRate(), s.baud);
             QCOMPARE(f->port.parity(), s.parity);
         }
@@ -186,8 +186,9 @@ private slots:
                  qPrintable(f->iniText()));
         QCOMPARE(f->messages.texts(), QStringList());
         // The device used is named where the user looks for it.
-        QCOMPARE(f->form->StatusBarPanel0->text(), QStringLiteral("Comm3: /dev/fake3"));
-        QCOMPARE(f->form->ComboBoxPort1->toolTip(), QStringLiteral("Comm3: /dev/fake3"));
+        QCOMPARE(f->form->portPanel()->text(), QStringLiteral("Comm3: /dev/fake3"));
+        QCOMPARE(f->form->linkControls(TForm1::PageMeasure).port->toolTip(),
+                 QStringLiteral("Comm3: /dev/fake3"));
 
         // The next start opens the chosen port.
         f->port.setPortNumber(1);
@@ -312,15 +313,15 @@ private slots:
         f->find<QCheckBox>(QStringLiteral("CheckBoxAuto"))->setChecked(true);
         auto* start = f->find<QPushButton>(QStringLiteral("BitBtnStart"));
         start->click();
-        QVERIFY(f->form->measurePage()->AutoPolling);
-        QVERIFY(!f->form->Edit1->isEnabled());
+        QVERIFY(f->form->measurePage()->autoPolling());
+        QVERIFY(!f->form->linkControls(TForm1::PageMeasure).address->isEnabled());
         QCOMPARE(f->port.written.size(), 1);
 
         f->choosePage(3);
-        QVERIFY(!f->form->measurePage()->AutoPolling);
+        QVERIFY(!f->form->measurePage()->autoPolling());
         QCOMPARE(start->text(), QStringLiteral("     Читать"));
-        QVERIFY(f->form->Edit1->isEnabled());
-        QVERIFY(f->form->BitBtnExit->isEnabled());
+        QVERIFY(f->form->linkControls(TForm1::PageMeasure).address->isEnabled());
+        QVERIFY(f->form->exitButton()->isEnabled());
         QVERIFY(!f->form->measurePage()->TimerAuto().enabled());
         QCOMPARE(f->port.baudRate(), 9600);
         QCOMPARE(f->port.parity(), Parity::None);
@@ -340,7 +341,7 @@ private slots:
         QVERIFY(f->form->infoChanPage()->TimerChanInfo().enabled());
         // Another port chosen while listening is opened at once.
         f->port.isOpen = false;
-        f->form->ComboBoxPort4->setCurrentText(QStringLiteral("Comm4"));
+        f->form->linkControls(TForm1::PageInfoChan).port->setCurrentText(QStringLiteral("Comm4"));
         QVERIFY(f->port.isOpen);
         QVERIFY(f->form->link().infoChanMode());
 
@@ -372,7 +373,7 @@ private slots:
         f->port.unusable = unusable;
         f->port.refusePortNumber = refused;
         f->choosePage(3);
-        QCOMPARE(f->form->PageControl1->currentIndex(), 0);
+        QCOMPARE(f->form->pages()->currentIndex(), 0);
         QVERIFY(!f->form->link().infoChanMode());
         QTEST(f->messages.texts().value(0), "message");
         QCOMPARE(f->messages.texts().size(), 1);
@@ -415,16 +416,16 @@ private slots:
         QFETCH(int, problem);
         QFETCH(bool, listening);
         f->start();
-        QCOMPARE(f->form->StatusBarPanel0->text(), QStringLiteral("Comm1: /dev/fake1"));
+        QCOMPARE(f->form->portPanel()->text(), QStringLiteral("Comm1: /dev/fake1"));
         f->port.unusable = true;
         f->port.problemWhenUnusable = SerialPort::Problem(problem);
         if (listening)
             f->choosePage(3);
         else
             f->form->measurePage()->BitBtnStartClick();
-        QTEST(f->form->StatusBarPanel0->text(), "text");
-        QTEST(f->form->ComboBoxPort1->toolTip(), "text");
-        QString message = f->form->StatusBarPanel0->text();
+        QTEST(f->form->portPanel()->text(), "text");
+        QTEST(f->form->linkControls(TForm1::PageMeasure).port->toolTip(), "text");
+        QString message = f->form->portPanel()->text();
         message.replace(QStringLiteral("Comm1: /dev/fake1"), QStringLiteral("COM 1 (/dev/fake1)"));
         message.replace(QStringLiteral("Comm1:"), QStringLiteral("COM 1 —"));
         QCOMPARE(f->messages.texts(),
@@ -433,7 +434,7 @@ private slots:
         f->port.unusable = false;
         f->form->measurePage()->BitBtnStartClick();
         QCOMPARE(f->port.written.size(), 1);
-        QCOMPARE(f->form->StatusBarPanel0->text(), QStringLiteral("Comm1: /dev/fake1"));
+        QCOMPARE(f->form->portPanel()->text(), QStringLiteral("Comm1: /dev/fake1"));
     }
 
     void portFailsWhileListening() {
@@ -442,7 +443,7 @@ private slots:
         QVERIFY(f->form->link().infoChanMode());
         f->port.unusable = true;
         f->form->link().FlushPortBuffers();
-        QCOMPARE(f->form->PageControl1->currentIndex(), 0);
+        QCOMPARE(f->form->pages()->currentIndex(), 0);
         QVERIFY(!f->form->link().infoChanMode());
     }
 };

@@ -39,7 +39,9 @@ class SettingsFileTest : public QObject {
     Q_OBJECT
     std::unique_ptr<AppFixture> f;
 
-    void choosePort3() const { f->form->ComboBoxPort1->setCurrentText(QStringLiteral("Comm3")); }
+    void choosePort3() const {
+        f->form->linkControls(TForm1::PageMeasure).port->setCurrentText(QStringLiteral("Comm3"));
+    }
     QStringList filesInFolder() const { return QDir(f->dir.path()).entryList(QDir::Files); }
 
 private slots:
@@ -50,7 +52,7 @@ private slots:
         f->writeIni("; written by hand\n[Другое]\nКлюч=значение\n");
         f->start();
         choosePort3();
-        f->form->ComboBoxBaud1->setCurrentText(QStringLiteral("19200"));
+        f->form->linkControls(TForm1::PageMeasure).baud->setCurrentText(QStringLiteral("19200"));
         f->form->ChangeSkin(QStringLiteral("Wood (internal)"));
         QCOMPARE(f->iniText(), QStringLiteral("; written by hand\n[Другое]\nКлюч=значение\n\n"
                                               "[Соединение]\nПорт=3\nСкорость=19200\n\n"
@@ -229,7 +231,7 @@ private slots:
         // Every page works, the information channel too, and nothing more is said.
         for (int page : {1, 2, 3}) {
             f->choosePage(page);
-            QCOMPARE(f->form->PageControl1->currentIndex(), page);
+            QCOMPARE(f->form->pages()->currentIndex(), page);
         }
         QVERIFY(f->form->link().infoChanMode());
         f->choosePage(0);
@@ -295,7 +297,7 @@ private slots:
         QTEST(f->port.portNumber(), "storedPort");
 
         choosePort3();
-        f->form->ComboBoxBaud1->setCurrentText(QStringLiteral("4800"));
+        f->form->linkControls(TForm1::PageMeasure).baud->setCurrentText(QStringLiteral("4800"));
         f->form->ChangeSkin(QStringLiteral("BlueIce (internal)"));
         QCOMPARE(f->messages.entries.size(), 1);
         QCOMPARE(f->messages.entries.first().kind, RecordingMessages::Entry::Plain);

@@ -290,7 +290,8 @@ private slots:
 
         w->TableScanFoundDoubleClick(0);
         QCOMPARE(f.logicalNumbers(), QStringList(3, QStringLiteral("12")));
-        QCOMPARE(f.form->ComboBoxBaud1->currentText(), QStringLiteral("19200"));
+        QCOMPARE(f.form->linkControls(TForm1::PageMeasure).baud->currentText(),
+                 QStringLiteral("19200"));
         QCOMPARE(f.port.baudRate(), 19200);
         QVERIFY2(f.iniText().contains(QStringLiteral("Скорость=19200")), qPrintable(f.iniText()));
     }

@@ -56,7 +56,8 @@ private slots:
         scan->TableScanFoundDoubleClick(0);
         scan->close();
         QCOMPARE(w.text("Edit1"), QStringLiteral("3"));
-        QCOMPARE(w.form->ComboBoxBaud1->currentText(), QStringLiteral("19200"));
+        QCOMPARE(w.form->linkControls(TForm1::PageMeasure).baud->currentText(),
+                 QStringLiteral("19200"));
 
         // At 9600 the simulator would not hear it: the read works because the port took 19200.
         w.link().ButtonStatClearClick();

@@ -38,7 +38,7 @@ struct CalibrationWindow : LiveWindow {
                          [this](quint8 kind) { handled << kind; });
         QObject::connect(&form->settingsPage()->calibration(), &CalibrationState::calibrationValues,
                          [this] { ++polls; });
-        form->PageControl1->setCurrentIndex(TForm1::PageSettings);
+        form->pages()->setCurrentIndex(TForm1::PageSettings);
         form->settingsPage()->PageControlSetAllParam->setCurrentWidget(find(subPage));
         return true;
     }
@@ -168,7 +168,7 @@ private slots:
         w.click("sBitBtnSetCurr");
         QVERIFY(w.waitFor([&] { return mode == 2; }, 10000));
         QCOMPARE(field(1), QStringLiteral("12.0"));
-        QVERIFY(!w.form->BitBtnExit->isEnabled());
+        QVERIFY(!w.form->exitButton()->isEnabled());
 
         w.find<SpinButton>("sUpDownCurr1")->upButton()->click();
         QVERIFY(acknowledged(642));
@@ -190,7 +190,7 @@ private slots:
         QVERIFY(acknowledged(766, modeWrites + 1));
         QCOMPARE(w.sent.last(), WithCrc(Hex("01 06 02 FE 00 00")));
         QCOMPARE(w.find<QPushButton>("sBitBtnSetCurr")->text(), QStringLiteral("   Старт"));
-        QVERIFY(w.form->BitBtnExit->isEnabled());
+        QVERIFY(w.form->exitButton()->isEnabled());
         QVERIFY(!w.sequencer().currentOutputsRunning());
         QTest::qWait(2500); // the timer stays off: nothing more is sent
         QCOMPARE(w.sent.last(), WithCrc(Hex("01 06 02 FE 00 00")));

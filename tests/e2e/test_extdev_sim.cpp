@@ -36,7 +36,7 @@ struct LiveIndicator : LiveWindow {
         if (!start(options)) return false;
         // A missing reply ends sooner; the program's wait is the same 3 s otherwise.
         link().setDefaultReplyTimeout(1000);
-        form->PageControl1->setCurrentIndex(TForm1::PageExtDev);
+        form->pages()->setCurrentIndex(TForm1::PageExtDev);
         ind = form->extDevPage()->indicator();
         return true;
     }
@@ -106,8 +106,8 @@ private slots:
         QCOMPARE(w.statusTexts.count(Done), 2);
 
         // Coming back to the page puts the defaults; the read brings the indicator's values.
-        w.form->PageControl1->setCurrentIndex(TForm1::PageMeasure);
-        w.form->PageControl1->setCurrentIndex(TForm1::PageExtDev);
+        w.form->pages()->setCurrentIndex(TForm1::PageMeasure);
+        w.form->pages()->setCurrentIndex(TForm1::PageExtDev);
         QCOMPARE(w.setpoints(), (QStringList{"120", "0", "120", "-120", "100", "0"}));
         w.read()->click();
         QVERIFY(w.exchanged());
@@ -120,8 +120,8 @@ private slots:
         QCOMPARE(w.link().noAnswerCount(), quint16(0));
     }
 
-    // The three-wire scheme is written and read back; the acknowledgement no longer empties
-    // the setpoints the user typed.
+    // The three-wire scheme is written and read back; the acknowledgement leaves the setpoints
+    // the user typed.
     void threeWireRoundTrip() {
         LiveIndicator w;
         QVERIFY2(w.open({"--indicator"}), qPrintable(w.sim.error()));

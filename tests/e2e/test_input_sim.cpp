@@ -45,7 +45,7 @@ struct InputWindow : LiveWindow {
         return true;
     }
     void showSettings(const char* subPage) const {
-        form->PageControl1->setCurrentIndex(TForm1::PageSettings);
+        form->pages()->setCurrentIndex(TForm1::PageSettings);
         form->settingsPage()->PageControlSetAllParam->setCurrentWidget(find(subPage));
     }
     // The requests the simulator has taken since the start.
@@ -101,8 +101,8 @@ class InputSimTest : public QObject {
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale::c()); }
 
-    // Fault mended: "-" typed over a setpoint went back to the text on entering, so "-5" typed
-    // over "-120" became "-1205", held to -130, and was written so.
+    // "-" typed over a setpoint keeps its sign: "-5" typed over "-120" is written as -5, not
+    // turned back into the text on entering ("-1205", held to -130).
     void indicationSetpointKeepsItsSign() {
         InputWindow w;
         QVERIFY2(w.open({}), qPrintable(w.sim.error()));
@@ -128,7 +128,7 @@ private slots:
         InputWindow w;
         QVERIFY2(w.open({"--indicator"}), qPrintable(w.sim.error()));
         w.link().setDefaultReplyTimeout(1000);
-        w.form->PageControl1->setCurrentIndex(TForm1::PageExtDev);
+        w.form->pages()->setCurrentIndex(TForm1::PageExtDev);
         IndicatorPage* ind = w.form->extDevPage()->indicator();
         const auto exchanged = [&] {
             return w.waitFor(
@@ -144,8 +144,8 @@ private slots:
         QVERIFY(exchanged());
 
         // Coming back to the page puts the defaults; the read brings the indicator's values.
-        w.form->PageControl1->setCurrentIndex(TForm1::PageMeasure);
-        w.form->PageControl1->setCurrentIndex(TForm1::PageExtDev);
+        w.form->pages()->setCurrentIndex(TForm1::PageMeasure);
+        w.form->pages()->setCurrentIndex(TForm1::PageExtDev);
         QCOMPARE(lower->text(), QStringLiteral("-120"));
         ind->BitBtnRead->click();
         QVERIFY(exchanged());
@@ -155,8 +155,8 @@ private slots:
         QCOMPARE(w.link().noAnswerCount(), quint16(0));
     }
 
-    // Fault mended: a logical number outside 1..247 was written (-5 as 65531): a device that
-    // took it would be out of the program's reach. Now it is refused and nothing is sent.
+    // A logical number outside 1..247 is refused and nothing is sent: written (-5 as 65531), it
+    // would put a device that took it out of the program's reach.
     void refusedLogicalNumber_data() {
         QTest::addColumn<QString>("number");
         QTest::newRow("0") << "0";
@@ -183,8 +183,8 @@ private slots:
         QVERIFY2(w.log.contains("01 06 02 04 00 01"), w.log.constData());
     }
 
-    // Fault mended: a calibration value beyond a single float went to the device as an
-    // infinity. Now it is refused; the polling goes on and nothing is written.
+    // A calibration value beyond a single float is refused rather than sent as an infinity; the
+    // polling goes on and nothing is written.
     void refusedCalibrationValue() {
         InputWindow w;
         QVERIFY2(w.open({"--no-drift"}), qPrintable(w.sim.error()));
@@ -209,8 +209,8 @@ private slots:
         QCOMPARE(w.link().noAnswerCount(), quint16(0));
     }
 
-    // Fault mended: a measured current beyond a single float could be pasted and was written
-    // as an infinity. Now the field refuses it and keeps its value, which is what is written.
+    // A measured current beyond a single float, pasted, is refused by the field, which keeps
+    // its value; that value is what is written, not an infinity.
     void refusedMeasuredCurrent() {
         InputWindow w;
         QVERIFY2(w.open({"--outputs-4-20"}), qPrintable(w.sim.error()));
@@ -240,8 +240,8 @@ private slots:
             [&] { return !w.form->settingsPage()->sequencer().currentOutputsRunning(); }, 5000));
     }
 
-    // Fault mended: a period above 60000 ms was cut to its low 16 bits (70000 polled every
-    // 4464 ms). Now it is held to 60000, and the polling runs at that.
+    // A period above 60000 ms is held to 60000, and the polling runs at that (cut to its low 16
+    // bits, 70000 would poll every 4464 ms).
     void pollingPeriodHeldTo60000() {
         InputWindow w;
         QVERIFY2(w.open({}), qPrintable(w.sim.error()));
@@ -255,8 +255,8 @@ private slots:
         w.click("BitBtnStart"); // stops the polling
     }
 
-    // Fault mended: a port number too big for an int silently became Comm1, and a parity of
-    // 256 none. Both are reported as they stand in the file; the window then reads as usual.
+    // A port number too big for an int and a parity of 256 are reported as they stand in the
+    // file, not taken silently as Comm1 and no parity; the window then reads as usual.
     void portSettingsOutOfRange() {
         InputWindow w;
         w.moreSettings = QStringLiteral("[Соединение]\nПорт = 4294967297\nПаритет = 256\n");

@@ -42,7 +42,7 @@ struct DeviceWindow : LiveWindow {
     SettingsPage& settings() const { return *form->settingsPage(); }
     SchemeGroup& scheme() const { return *settings().metrologyPage()->schemeGroup(); }
     void showSettings(const char* subPage) const {
-        form->PageControl1->setCurrentIndex(TForm1::PageSettings);
+        form->pages()->setCurrentIndex(TForm1::PageSettings);
         settings().PageControlSetAllParam->setCurrentWidget(find(subPage));
     }
     void click(const char* button) const { find<QPushButton>(button)->click(); }
@@ -98,14 +98,14 @@ private slots:
         }) << "Строка 1: ";
         QTest::newRow("setpoints after the external-devices page put their defaults")
             << QStringList{} << Setup([](DeviceWindow& w) {
-                   w.form->PageControl1->setCurrentIndex(TForm1::PageExtDev);
+                   w.form->pages()->setCurrentIndex(TForm1::PageExtDev);
                    w.showSettings("sTabSetInd");
                    w.settings().indicationPage()->BitBtnSaveUstClick();
                })
             << "Строка 1: уставка превышения, %: ";
         QTest::newRow("external indicator")
             << QStringList{"--indicator"} << Setup([](DeviceWindow& w) {
-                   w.form->PageControl1->setCurrentIndex(TForm1::PageExtDev);
+                   w.form->pages()->setCurrentIndex(TForm1::PageExtDev);
                    w.click("BitBtnSave");
                })
             << "Схема подключения: четырехпроводная (в приборе: не прочитано)";
@@ -202,7 +202,7 @@ private slots:
         QVERIFY(w.waitFor([&] { return !w.text("EditNumDev").isEmpty(); }, 8000));
         QVERIFY(w.settled());
 
-        w.form->PageControl1->setCurrentIndex(TForm1::PageEnergy);
+        w.form->pages()->setCurrentIndex(TForm1::PageEnergy);
         w.click("sBitBtnReadClrEnergyTime");
         QVERIFY(w.settled());
         const QString cleared = w.find<QLabel>("sLabelClrEnergyTime")->text();
@@ -267,7 +267,7 @@ private slots:
         if (page == QLatin1String("clock"))
             w.showSettings("TSSetTime");
         else
-            w.form->PageControl1->setCurrentIndex(TForm1::PageEnergy);
+            w.form->pages()->setCurrentIndex(TForm1::PageEnergy);
         auto* shown = w.find<QLabel>(qPrintable(label));
         w.click(qPrintable(button));
         QVERIFY(w.settled());
@@ -281,7 +281,7 @@ private slots:
     void energyCountersGoWithTheirDevice() {
         DeviceWindow w;
         QVERIFY2(w.open(), qPrintable(w.sim.error()));
-        w.form->PageControl1->setCurrentIndex(TForm1::PageEnergy);
+        w.form->pages()->setCurrentIndex(TForm1::PageEnergy);
         auto* aPlus = w.find<QLabel>("sLabelsEnergyAp");
         w.click("sBitBtnReadEnergy");
         QVERIFY(w.settled());
@@ -321,7 +321,7 @@ private slots:
     void answerOfTheDeviceAskedBeforeIsNotShown() {
         DeviceWindow w;
         QVERIFY2(w.open({"--delay", "400"}), qPrintable(w.sim.error()));
-        w.form->PageControl1->setCurrentIndex(TForm1::PageEnergy);
+        w.form->pages()->setCurrentIndex(TForm1::PageEnergy);
         auto* aPlus = w.find<QLabel>("sLabelsEnergyAp");
         w.click("sBitBtnReadEnergy");
         QVERIFY(w.link().awaitingReply());

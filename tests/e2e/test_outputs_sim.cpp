@@ -74,7 +74,7 @@ struct OutputsWindow : LiveWindow {
                          [this](const QDateTime&, const QByteArray& f) { sent << f; });
         QObject::connect(&link(), &ModbusLink::replyHandled,
                          [this](quint8 kind) { handled << kind; });
-        form->PageControl1->setCurrentIndex(TForm1::PageSettings);
+        form->pages()->setCurrentIndex(TForm1::PageSettings);
         form->settingsPage()->PageControlSetAllParam->setCurrentWidget(find("TSSetCurrent"));
         return true;
     }
@@ -110,9 +110,9 @@ private slots:
     // The user chooses the upper limit while the device is still being put into calibration
     // mode, then enters the current measured there. The point group never shows a point the
     // device is not on, and the value lands in the upper limit's register with the device at
-    // the upper limit. (A click that the page once took meanwhile was lost with the write's
-    // reply: the group showed the upper limit, the device stayed at the middle, and "Ввод" wrote
-    // the middle point's current into the upper limit's register.)
+    // the upper limit. (A click lost with the write's reply would leave the group showing the
+    // upper limit with the device at the middle, and "Ввод" would write the middle point's
+    // current into the upper limit's register.)
     void pointClickedWhileTheModeIsWritten() {
         OutputsWindow w;
         QVERIFY2(w.open({"--delay", "400"}), qPrintable(w.sim.error()));
@@ -148,8 +148,8 @@ private slots:
 
     // Two clicks in one breath, both before the tick sends the first: every trim the page took
     // reaches the device, at the point the group showed when it was clicked, and the group ends
-    // on the device's point. (The sequencer holds one request: the second click once replaced
-    // the first, or a trim took the place of a point the group already showed.)
+    // on the device's point. (The sequencer holds one request: the second click must not
+    // replace the first, nor a trim take the place of a point the group already shows.)
     void twoClicksBeforeTheTick_data() {
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
@@ -191,8 +191,8 @@ private slots:
 
     // The device does not take the upper limit: its reply is lost, or it refuses it as busy.
     // The group goes back to the middle point, the device is told the middle point again, and
-    // the two agree. (A refused point was once dropped for the metrology polling while the group
-    // kept showing it.)
+    // the two agree: a refused point is not dropped for the metrology polling while the group
+    // keeps showing it.
     void pointNotTaken_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QStringList>("boxes");

@@ -32,7 +32,7 @@ struct SchemeWindow : LiveWindow {
         if (!start(options)) return false;
         // A missing reply ends sooner; the program waits 3 s.
         link().setDefaultReplyTimeout(1000);
-        form->PageControl1->setCurrentIndex(TForm1::PageSettings);
+        form->pages()->setCurrentIndex(TForm1::PageSettings);
         settings().PageControlSetAllParam->setCurrentWidget(find(subPage));
         QObject::connect(&settings(), &SettingsPage::progress, [this](int p) { progress << p; });
         QObject::connect(&settings(), &SettingsPage::progressHidden,
@@ -43,7 +43,7 @@ struct SchemeWindow : LiveWindow {
     SettingsPage& settings() const { return *form->settingsPage(); }
     SchemeGroup& group() const { return *settings().metrologyPage()->schemeGroup(); }
     IndicationPage& indication() const { return *settings().indicationPage(); }
-    QProgressBar* bar() const { return form->sProgressBarSchKp; }
+    QProgressBar* bar() const { return form->progressBar(); }
     void click(const char* button) const { find<QPushButton>(button)->click(); }
     void choose(QComboBox* combo, const QString& item) const {
         const int index = combo->findText(item);
@@ -83,7 +83,7 @@ struct SchemeWindow : LiveWindow {
     }
     // A measurement read on the first page; the value of an edit there as a number, or the text.
     bool measure() {
-        form->PageControl1->setCurrentIndex(TForm1::PageMeasure);
+        form->pages()->setCurrentIndex(TForm1::PageMeasure);
         const quint16 before = link().requestCount();
         click("BitBtnStart");
         return waitFor([&] { return link().requestCount() > before && !link().awaitingReply(); },

@@ -20,7 +20,7 @@ const QString Written = QStringLiteral("Информация записана ")
 struct SettingsWindow : LiveWindow {
     bool open(const QStringList& options) {
         if (!start(options)) return false;
-        form->PageControl1->setCurrentIndex(TForm1::PageSettings);
+        form->pages()->setCurrentIndex(TForm1::PageSettings);
         return true;
     }
     Sequencer& sequencer() const { return form->settingsPage()->sequencer(); }
@@ -101,9 +101,9 @@ private slots:
         w.find<QLineEdit>("EditReadLog")->setText(QStringLiteral("5"));
         w.click("BitBtnWriteLog");
         QVERIFY(w.waitFor([&] { return w.messages.texts().contains(Written); }, 5000));
-        QCOMPARE(w.form->Edit1->text(), QStringLiteral("5"));
-        QCOMPARE(w.form->Edit2->text(), QStringLiteral("5"));
-        QCOMPARE(w.form->Edit12->text(), QStringLiteral("5"));
+        QCOMPARE(w.form->linkControls(TForm1::PageMeasure).address->text(), QStringLiteral("5"));
+        QCOMPARE(w.form->linkControls(TForm1::PageSettings).address->text(), QStringLiteral("5"));
+        QCOMPARE(w.form->linkControls(TForm1::PageEnergy).address->text(), QStringLiteral("5"));
         QVERIFY(w.settled());
         w.find<QLineEdit>("EditReadLog")->clear();
         QVERIFY(w.readOut());
@@ -162,8 +162,8 @@ private slots:
         QCOMPARE(w.shown("ComboBoxSetSch"), QStringLiteral("трехпроводная"));
         QCOMPARE(w.shown("ComboBoxMaxValU"), QStringLiteral("10000"));
         QCOMPARE(w.shown("ComboBoxMaxValI"), QStringLiteral("5.0"));
-        QVERIFY(!w.form->PageControl1->isTabEnabled(TForm1::PageMeasure));
-        QVERIFY(!w.form->BitBtnExit->isEnabled());
+        QVERIFY(!w.form->pages()->isTabEnabled(TForm1::PageMeasure));
+        QVERIFY(!w.form->exitButton()->isEnabled());
         QCOMPARE(w.link().noAnswerCount(), quint16(0));
 
         w.sim.stop();
@@ -171,8 +171,8 @@ private slots:
         QVERIFY(!w.sequencer().linkUpRunning());
         QVERIFY(!w.sequencer().TimerSetAuto().enabled());
         QVERIFY(w.find("PageControl2or3Elem")->isHidden());
-        QVERIFY(w.form->PageControl1->isTabEnabled(TForm1::PageMeasure));
-        QVERIFY(w.form->BitBtnExit->isEnabled());
+        QVERIFY(w.form->pages()->isTabEnabled(TForm1::PageMeasure));
+        QVERIFY(w.form->exitButton()->isEnabled());
         QTest::qWait(1500); // ticks that would have sent again
         QVERIFY2(w.messages.texts().size() <= 1, qPrintable(w.messages.texts().join('|')));
     }
@@ -198,7 +198,7 @@ private slots:
         // One poll per time-out (one more if a poll was answered just before the stop); a tick
         // that sent while a poll was awaited would have sent about three per time-out.
         QVERIFY2(sent == 10 || sent == 11, qPrintable(QString::number(sent)));
-        QVERIFY(w.form->PageControl1->isTabEnabled(TForm1::PageMeasure));
+        QVERIFY(w.form->pages()->isTabEnabled(TForm1::PageMeasure));
         QVERIFY(w.messages.texts().isEmpty());
     }
 };

@@ -69,7 +69,7 @@ struct Window {
             [path = iniPath](int n) { return ResolvePortDevice(n, path); });
         form = std::make_unique<TForm1>(*port, messages, iniPath);
     }
-    QString panel() const { return form->StatusBarPanel0->text(); }
+    QString panel() const { return form->portPanel()->text(); }
     QString text(const char* edit) const {
         return form->findChild<QLineEdit*>(QLatin1String(edit))->text();
     }
@@ -102,7 +102,8 @@ private slots:
         w.open();
         QCOMPARE(w.messages.texts(), QStringList());
         QCOMPARE(w.port->baudRate(), 19200);
-        QCOMPARE(w.form->ComboBoxBaud1->currentText(), QStringLiteral("19200"));
+        QCOMPARE(w.form->linkControls(TForm1::PageMeasure).baud->currentText(),
+                 QStringLiteral("19200"));
         QCOMPARE(w.form->currentSkin(), QStringLiteral("Wood (internal)"));
         QCOMPARE(w.panel(), QStringLiteral("Comm1: ") + sim.modbusPath());
 
@@ -111,7 +112,7 @@ private slots:
         QCOMPARE(w.form->link().noAnswerCount(), quint16(0));
         QVERIFY2(qAbs(w.text("EditUa").toDouble() - 57.7) < 5, qPrintable(w.text("EditUa")));
 
-        w.form->ComboBoxBaud1->setCurrentText(QStringLiteral("9600"));
+        w.form->linkControls(TForm1::PageMeasure).baud->setCurrentText(QStringLiteral("9600"));
         const QByteArray saved = w.ini();
         QVERIFY(saved.isValidUtf8());
         QVERIFY2(saved.contains("[Соединение]\r\nПорт=1\r\nСкорость=9600\r\n"), saved.constData());
@@ -152,14 +153,14 @@ private slots:
         QCOMPARE(w.panel(), comm1);
         QCOMPARE(w.messages.texts().size(), 1);
 
-        w.form->ComboBoxPort1->setCurrentIndex(1); // Comm2
+        w.form->linkControls(TForm1::PageMeasure).port->setCurrentIndex(1); // Comm2
         QVERIFY(w.readOnce());
         QCOMPARE(w.panel(), QStringLiteral("Comm2: %1 — устройство не найдено").arg(missing));
         QCOMPARE(w.messages.texts().value(1),
                  PortMessage(2, missing, QStringLiteral("устройство не найдено")));
 
         // The line goes away while the port is open.
-        w.form->ComboBoxPort1->setCurrentIndex(0);
+        w.form->linkControls(TForm1::PageMeasure).port->setCurrentIndex(0);
         QVERIFY(w.readOnce());
         QCOMPARE(w.panel(), comm1);
         sim.stop();

@@ -42,7 +42,7 @@ private slots:
                                             "соединение разорвано")
                                  .arg(server)});
         QCOMPARE(start->text(), QStringLiteral("     Стoп"));
-        QCOMPARE(w.form->StatusBarPanel0->text(),
+        QCOMPARE(w.form->portPanel()->text(),
                  QStringLiteral("Comm1: %1 — соединение разорвано").arg(server));
 
         // It comes back on the same address: the polling finds it by itself.
@@ -51,9 +51,9 @@ private slots:
         QVERIFY2(again.start(TARVIK_SIM_PATH, {"--tcp", port}), qPrintable(again.error()));
         QCOMPARE(again.modbusPath(), server);
         QVERIFY(w.waitFor([&] { return !w.text("EditUa").isEmpty(); }, 8000));
-        QVERIFY(w.form->measurePage()->AutoPolling);
+        QVERIFY(w.form->measurePage()->autoPolling());
         QCOMPARE(w.messages.entries.size(), 1);
-        QCOMPARE(w.form->StatusBarPanel0->text(), QStringLiteral("Comm1: %1").arg(server));
+        QCOMPARE(w.form->portPanel()->text(), QStringLiteral("Comm1: %1").arg(server));
         start->click();
         w.form.reset(); // before the second simulator goes
     }
@@ -70,7 +70,7 @@ private slots:
                  QStringList{QStringLiteral("Ошибка при чтении номера порта: COM 1 (%1) — "
                                             "соединение отклонено")
                                  .arg(server)});
-        QCOMPARE(w.form->StatusBarPanel0->text(),
+        QCOMPARE(w.form->portPanel()->text(),
                  QStringLiteral("Comm1: %1 — соединение отклонено").arg(server));
         QVERIFY(w.find<QPushButton>("BitBtnStart")->isEnabled());
     }

@@ -66,8 +66,8 @@ private slots:
         QVERIFY(w.start({"--drop-every", "9", "--corrupt-every", "7"}));
         // A missing reply costs a second instead of three.
         w.form->link().setDefaultReplyTimeout(1000);
-        w.form->sBitBtnMonitor->click();
-        w.form->sBitBtnRecord->click();
+        w.form->monitorButton()->click();
+        w.form->recordButton()->click();
         RecordWindow* record = w.form->recordWindow();
         const QString csv = w.dir.filePath(QStringLiteral("values.csv"));
         record->setRecordPathChooser([csv] { return csv; });
@@ -126,8 +126,8 @@ private slots:
     void channelPacketsInRuns() {
         ToolsWindow w;
         QVERIFY(w.start({"--info"}));
-        w.form->sBitBtnMonitor->click();
-        w.form->PageControl1->setCurrentIndex(TForm1::PageInfoChan);
+        w.form->monitorButton()->click();
+        w.form->pages()->setCurrentIndex(TForm1::PageInfoChan);
         w.find<QComboBox>("ComboBoxPort4")->setCurrentIndex(1); // Comm2
         auto* ua = w.find<QLineEdit>("EditChanUa");
         QVERIFY(w.waitFor([&] { return !ua->text().isEmpty(); }, 3000));

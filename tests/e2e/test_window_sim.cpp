@@ -57,7 +57,7 @@ private slots:
         QCOMPARE(w.messages.texts(), QStringList());
         QCOMPARE(qApp->styleSheet(), QString());
         QVERIFY(qobject_cast<BackdropStyle*>(w.find<QLineEdit>("EditUa")->style()));
-        QVERIFY(!w.form->sPanel3->styleSheet().isEmpty());
+        QVERIFY(!w.form->banner()->styleSheet().isEmpty());
     }
 
     void readOnceFillsAllValues() {
@@ -197,7 +197,7 @@ private slots:
                  QStringList{QStringLiteral("Ошибка при чтении номера порта: COM 1 (%1) — "
                                             "устройство отключено")
                                  .arg(w.modbusLink)});
-        QVERIFY(page->AutoPolling);
+        QVERIFY(page->autoPolling());
         QCOMPARE(start->text(), QStringLiteral("     Стoп"));
         QVERIFY(w.text("EditUa").isEmpty());
         const QString waiting = QStringLiteral("  Порт Comm1 (%1) недоступен").arg(w.modbusLink);
@@ -217,7 +217,7 @@ private slots:
         QCOMPARE(w.messages.entries.size(), 1);
 
         start->click(); // "Стоп" still stops it
-        QVERIFY(!page->AutoPolling);
+        QVERIFY(!page->autoPolling());
         w.form.reset(); // before the second simulator goes
     }
 
@@ -233,7 +233,7 @@ private slots:
         MeasurePage* page = w.form->measurePage();
         QVERIFY(w.waitFor([&] { return page->waitingForPort(); }, 6000));
         start->click();
-        QVERIFY(!page->AutoPolling);
+        QVERIFY(!page->autoPolling());
         QVERIFY(!page->waitingForPort());
         QCOMPARE(start->text(), QStringLiteral("     Читать"));
         SimProcess again;
@@ -247,7 +247,7 @@ private slots:
     void informationChannelShowsTheStream() {
         LiveWindow w;
         QVERIFY2(w.start({"--info"}), qPrintable(w.sim.error()));
-        w.form->PageControl1->setCurrentIndex(TForm1::PageInfoChan);
+        w.form->pages()->setCurrentIndex(TForm1::PageInfoChan);
         QVERIFY(w.link().infoChanMode());
         auto* port4 = w.find<QComboBox>("ComboBoxPort4");
         port4->setCurrentIndex(1); // Comm2: the simulator's second interface
@@ -292,7 +292,7 @@ private slots:
                              {"--info", "--link", w.modbusLink, "--info-link", w.infoLink}),
                  qPrintable(again.error()));
         QVERIFY(w.waitFor([&] { return !ua->text().isEmpty(); }, 4000));
-        QCOMPARE(w.form->PageControl1->currentIndex(), int(TForm1::PageInfoChan));
+        QCOMPARE(w.form->pages()->currentIndex(), int(TForm1::PageInfoChan));
         QVERIFY(w.messages.entries.isEmpty());
         w.form.reset();
     }

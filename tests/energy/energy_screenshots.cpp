@@ -74,13 +74,13 @@ int main(int argc, char** argv) {
         return WaitFor([energy] { return !energy->profileReading(); }, 30000);
     };
 
-    form.PageControl1->setCurrentIndex(TForm1::PageEnergy);
+    form.pages()->setCurrentIndex(TForm1::PageEnergy);
     bool ok = click("sBitBtnReadEnergy") && click("sBitBtnReadClrEnergyTime") && readProfile(1) &&
               readProfile(0);
     QTest::qWait(300);
     form.grab().save(out.filePath(QStringLiteral("energy-page.png")));
 
-    form.PageControl1->setCurrentIndex(TForm1::PageSettings);
+    form.pages()->setCurrentIndex(TForm1::PageSettings);
     form.settingsPage()->PageControlSetAllParam->setCurrentIndex(4);
     ok = ok && click("sBitBtnReadImpuls") && click("sBitBtnReadTime");
     QTest::qWait(300);

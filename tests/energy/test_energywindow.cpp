@@ -40,7 +40,7 @@ struct Window {
         return inner()->indexOf(form->findChild<QWidget*>(QStringLiteral("TSSetTime")));
     }
     bool hiddenShown() const {
-        const bool energy = form->PageControl1->isTabVisible(TForm1::PageEnergy);
+        const bool energy = form->pages()->isTabVisible(TForm1::PageEnergy);
         QTEST_ASSERT(energy == inner()->isTabVisible(otherSettings()));
         return energy;
     }
@@ -82,14 +82,14 @@ private slots:
         // What --all-pages does.
         w.form->ShowHiddenPages();
         QVERIFY(w.hiddenShown());
-        QCOMPARE(w.form->PageControl1->currentIndex(), int(TForm1::PageMeasure));
+        QCOMPARE(w.form->pages()->currentIndex(), int(TForm1::PageMeasure));
     }
 
     // The energy page's reads take the common logical number.
     void logicalNumberReachesTheRequests() {
         Window w;
-        w.form->Edit12->setText(QStringLiteral("17"));
-        QCOMPARE(w.form->Edit1->text(), "17");
+        w.form->linkControls(TForm1::PageEnergy).address->setText(QStringLiteral("17"));
+        QCOMPARE(w.form->linkControls(TForm1::PageMeasure).address->text(), "17");
         w.form->findChild<QPushButton*>(QStringLiteral("sBitBtnReadEnergy"))->click();
         QCOMPARE(quint8(w.port.lastWritten().at(0)), quint8(17));
         w.form->link().TimerWaitAnsw().fire();

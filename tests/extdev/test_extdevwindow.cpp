@@ -47,8 +47,8 @@ private slots:
         AppFixture f;
         TForm1& form = f.start();
         QCOMPARE(form.findChildren<QLineEdit*>("Edit12").size(), 1);
-        QVERIFY(!form.extDevPage()->isAncestorOf(form.Edit12));
-        form.Edit2->setText("7");
+        QVERIFY(!form.extDevPage()->isAncestorOf(form.linkControls(TForm1::PageEnergy).address));
+        form.linkControls(TForm1::PageSettings).address->setText("7");
         f.choosePage(TForm1::PageExtDev);
         form.extDevPage()->BitBtnRead->click();
         QCOMPARE(f.port.lastWritten(), Hex("03 00 F0 81 84"));
@@ -67,7 +67,7 @@ private slots:
         QCOMPARE(ind.IndicatorRows[2].param->currentText(), "Частота  F");
         QCOMPARE(ind.IndicatorRows[0].upper->text(), "110");
         QCOMPARE(form.link().crcErrorCount(), quint16(0));
-        QCOMPARE(form.StatusBarPanel1->text(), "  Операция завершена успешно");
+        QCOMPARE(form.messagePanel()->text(), "  Операция завершена успешно");
         QVERIFY(form.extDevPage()->BitBtnSave->isEnabled());
         QCOMPARE(f.messages.texts(), QStringList());
     }

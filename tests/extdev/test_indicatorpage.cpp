@@ -251,9 +251,9 @@ private slots:
         QCOMPARE(b.row(2).upper->text(), "12.5");
     }
 
-    // Fault mended: in the three-wire scheme every reply and time-out, whoever asked, used to
-    // empty all six setpoints. Only the lines that need the neutral lose them now, and
-    // "Записать  " follows what may be written.
+    // In the three-wire scheme a reply or a time-out, whoever asked, empties only the setpoints
+    // of the lines that need the neutral, not all six; "Записать  " follows what may be
+    // written.
     void exchangesKeepTypedSetpoints_data() {
         QTest::addColumn<QString>("end");
         QTest::newRow("reply of the measurement page") << "reply";
@@ -309,8 +309,8 @@ private slots:
         QVERIFY(b.read()->isEnabled());
     }
 
-    // Fault mended: an empty or unusable setpoint used to fail after both buttons were disabled,
-    // leaving them so. Now the line is named and nothing is disabled or sent.
+    // An empty or unusable setpoint: the line is named before anything is disabled or sent, so
+    // the buttons are not left disabled by a save that never went out.
     void saveRefusesWhatCannotBeSent_data() {
         QTest::addColumn<int>("quantity");
         QTest::addColumn<QString>("lower");

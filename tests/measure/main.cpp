@@ -5,8 +5,10 @@
 
 QObject* MakeDecodeTest();
 QObject* MakeMeasurePageTest();
+QObject* MakeMeasurePollingTest();
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    return tarvik::RunTests({MakeDecodeTest, MakeMeasurePageTest}, argc, argv);
+    return tarvik::RunTests({MakeDecodeTest, MakeMeasurePageTest, MakeMeasurePollingTest}, argc,
+                            argv);
 }

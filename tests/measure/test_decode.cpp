@@ -83,21 +83,23 @@ private slots:
         QLocale::setDefault(locale);
 
         RegisterDecoder d;
-        d.NoInfo = !noInfo; // every read sets the flag, whatever it was
+        // Every read sets the flag, whatever the pair before left in it.
+        d.GetRegisterFloat(noInfo ? Hex("43 5C 80 00") : Hex("FF FF FF FF"), 0);
+        QCOMPARE(d.noInfo(), !noInfo);
         const float got = d.GetRegisterFloat(block, quint16(pair));
         QCOMPARE(got, value);
         QCOMPARE(std::signbit(got), std::signbit(value));
-        QCOMPARE(d.NoInfo, noInfo);
+        QCOMPARE(d.noInfo(), noInfo);
         QCOMPARE(d.FormatValue(quint16(code), got), text);
     }
 
     // FF FF FF FE is a NaN pattern, not the marker: it passes through as read.
     void nanIsNotTheMarker() {
         RegisterDecoder d;
-        d.NoInfo = true;
+        d.GetRegisterFloat(Hex("FF FF FF FF"), 0);
         const float got = d.GetRegisterFloat(Hex("FF FF FF FE"), 0);
         QVERIFY(std::isnan(got));
-        QVERIFY(!d.NoInfo);
+        QVERIFY(!d.noInfo());
         QVERIFY(d.FormatValue(3, got) != NoInfoText);
     }
 
@@ -117,7 +119,7 @@ private slots:
         const float first = d.GetRegisterFloat(block, 0);
         QCOMPARE(d.FormatValue(3, first), NoInfoText);
         const float second = d.GetRegisterFloat(block, 1);
-        QVERIFY(!d.NoInfo);
+        QVERIFY(!d.noInfo());
         QCOMPARE(d.FormatValue(3, second), text);
     }
 

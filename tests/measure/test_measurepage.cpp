@@ -1,89 +1,17 @@
-// The measurement page on the in-memory port: the request on the line, the values shown, single
-// reads, periodic polling and the failures of the link as the page sees them.
-#include "convert.h"
-#include "fakeserialport.h"
-#include "frames.h"
-#include "lamp.h"
-#include "measurepage.h"
-#include "modbuslink.h"
+// The measurement page's reads on the in-memory port: the request on the line, the values
+// shown, the statistics, and the failures of a single read as the page sees them.
+#include "measurebench.h"
 
-#include <QCheckBox>
 #include <QDateTime>
-#include <QElapsedTimer>
-#include <QLabel>
-#include <QLineEdit>
 #include <QLocale>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
-#include <memory>
+#include <algorithm>
+#include <array>
+#include <new>
 
-using namespace tarvik;
-
-namespace {
-
-const QByteArray ReadFrame = Hex("01 03 00 00 00 3E C4 1A");
-const QString Read = QStringLiteral("     Читать");
-const QString Stop = QStringLiteral("     Стoп"); // Latin o
-const QString NoInfoText = QStringLiteral("нет информ.");
-
-// The edits of the currents; every other edit shows three decimals.
-const QStringList CurrentEdits{"EditIa", "EditIb", "EditIc", "EditI", "EditIo"};
-
-QByteArray Data(const QByteArray& pair, int markerPair = -1) {
-    QByteArray data;
-    for (int i = 0; i < 31; ++i)
-        data += i == markerPair ? Hex("FF FF FF FF") : pair;
-    return data;
-}
-
-QByteArray Reply220(int markerPair = -1) {
-    return Read03Reply(1, Data(Hex("43 5C 80 00"), markerPair));
-}
-
-// The page on a link of its own, as the window builds it.
-struct Bench {
-    FakeSerialPort port;
-    RecordingMessages messages;
-    ModbusLink link{port, messages};
-    RegisterDecoder decoder;
-    std::unique_ptr<MeasurePage> page = std::make_unique<MeasurePage>(link, decoder, messages);
-
-    template <typename T = QWidget> T* get(const QString& name) const {
-        T* w = page->findChild<T*>(name);
-        if (!w) qFatal("no control %s", qPrintable(name));
-        return w;
-    }
-    QString text(const QString& name) const { return get<QLineEdit>(name)->text(); }
-    QPushButton* start() const { return get<QPushButton>("BitBtnStart"); }
-    QCheckBox* autoBox() const { return get<QCheckBox>("CheckBoxAuto"); }
-    Lamp* lamp() const { return get<Lamp>("ApdStatusLight3"); }
-    QStringList valueEdits() const {
-        QStringList names;
-        for (const auto& v : MeasurePage::MeasuredValues())
-            names << QLatin1String(v.edit);
-        return names;
-    }
-    // A measurement request of the page's kind for only the registers `pairs` holds, answered
-    // with them: a reply that carries fewer pairs than the page shows (the link takes no reply
-    // of fewer registers than its request asked).
-    void readShortBlock(const QByteArray& pairs) {
-        InquiryRecord r;
-        r.Address = 1;
-        r.RegisterCount = quint16(pairs.size() / 2);
-        r.ExpectedLength = Read03ReplyLength(r.RegisterCount);
-        link.SendInquiry(r);
-        port.feed(Read03Reply(1, pairs));
-    }
-    void startPolling(const QString& period) {
-        get<QLineEdit>("EditAuto")->setText(period);
-        autoBox()->setChecked(true);
-        start()->click();
-    }
-};
-
-} // namespace
+using namespace measuretest;
 
 class MeasurePageTest : public QObject {
     Q_OBJECT
@@ -159,7 +87,7 @@ private slots:
         QCOMPARE(b.text("EditUo"), NoInfoText);
         QCOMPARE(b.text("EditIo"), "220.5000");
         QCOMPARE(b.text("EditUL"), "220.500");
-        QVERIFY(!b.decoder.NoInfo);
+        QVERIFY(!b.decoder.noInfo());
     }
 
     // A reply whose byte count announces fewer pairs than the page shows: the missing pairs show
@@ -238,267 +166,13 @@ private slots:
         QCOMPARE(b.messages.entries[0].kind, RecordingMessages::Entry::Error);
         QCOMPARE(b.messages.entries[0].text, NotAnIntegerMessage("abc"));
         QVERIFY(b.port.written.isEmpty());
-        QVERIFY(!b.page->AutoPolling);
+        QVERIFY(!b.page->autoPolling());
         QCOMPARE(b.start()->text(), Read);
         QVERIFY(b.start()->isEnabled());
         QVERIFY(b.autoBox()->isEnabled());
         QVERIFY(b.get("Edit1")->isEnabled());
         QVERIFY(!b.lamp()->lit());
         QVERIFY(!b.page->TimerAuto().enabled());
-    }
-
-    void pollingPeriod_data() {
-        QTest::addColumn<QString>("period");
-        QTest::addColumn<int>("interval");
-        QTest::addColumn<QString>("shown");
-        QTest::addColumn<bool>("ticking");
-        QTest::newRow("100") << "100" << 100 << "100" << true;
-        // Fault mended: a period above 60000 used to be cut to its low 16 bits (70000 gave
-        // 4464 ms, -5 gave 65531 and so 60000).
-        QTest::newRow("above 16 bits") << "70000" << 60000 << "60000" << true;
-        QTest::newRow("above 60000") << "61000" << 60000 << "60000" << true;
-        QTest::newRow("beyond an int") << "99999999999" << 60000 << "60000" << true;
-        QTest::newRow("negative is no period") << "-5" << 1000 << "" << true;
-        QTest::newRow("zero: no ticks") << "0" << 0 << "0" << false;
-        QTest::newRow("not a number keeps the interval") << "abc" << 1000 << "" << true;
-    }
-    void pollingPeriod() {
-        QFETCH(QString, period);
-        QFETCH(int, interval);
-        QFETCH(QString, shown);
-        QFETCH(bool, ticking);
-        Bench b;
-        QSignalSpy exit(b.page.get(), &MeasurePage::exitButtonEnabled);
-        b.startPolling(period);
-
-        QCOMPARE(b.port.written, QList<QByteArray>{ReadFrame});
-        QVERIFY(b.page->AutoPolling);
-        QCOMPARE(b.start()->text(), Stop);
-        QVERIFY(b.start()->isEnabled()); // it stops the polling
-        QVERIFY(!b.autoBox()->isEnabled());
-        QVERIFY(!b.get("Edit1")->isEnabled());
-        QCOMPARE(exit.size(), 1);
-        QCOMPARE(exit[0][0].toBool(), false);
-        QVERIFY(!b.lamp()->lit());
-
-        QCOMPARE(b.page->TimerAuto().interval(), interval);
-        QVERIFY(b.page->TimerAuto().enabled());
-        QCOMPARE(b.page->TimerAuto().ticking(), ticking);
-        QCOMPARE(b.text("EditAuto"), shown);
-    }
-
-    // A tick sends only when no reply is outstanding, and always the measurement request.
-    void pollingTicks() {
-        Bench b;
-        b.startPolling("100");
-        b.page->TimerAuto().fire();
-        QCOMPARE(b.port.written.size(), 1);
-        QVERIFY(b.lamp()->lit());
-
-        b.port.feed(Reply220());
-        QVERIFY(!b.lamp()->lit());
-        b.page->TimerAuto().fire();
-        QCOMPARE(b.port.written.size(), 2);
-        QCOMPARE(b.port.written[1], ReadFrame);
-        QCOMPARE(b.link.inquiryKind(), Request::Measurement);
-
-        // After a missing reply polling goes on with the next tick.
-        b.link.TimerWaitAnsw().fire();
-        b.page->TimerAuto().fire();
-        QCOMPARE(b.port.written.size(), 3);
-        QCOMPARE(b.get<QLabel>("StaticTextAllEnquiry")->text(), "3");
-    }
-
-    // A tick that finds the link waiting (a period shorter than an exchange) is not lost: the
-    // timer holds instead of ticking in vain, and the request goes out once every page has had
-    // the end of the wait, a reply or a time-out, with the lamp lit for it. A wait that no
-    // tick found leaves the next request to the next tick; polling stopped meanwhile sends
-    // nothing. (The period is long here only so that no real tick comes during the test.)
-    void tickDuringWaitSendsWhenTheWaitEnds() {
-        Bench b;
-        b.startPolling("10000");
-        QCOMPARE(b.port.written.size(), 1);
-        b.page->TimerAuto().fire();
-        QCOMPARE(b.port.written.size(), 1);
-        QVERIFY(b.page->TimerAuto().enabled());
-        QVERIFY(!b.page->TimerAuto().ticking());
-
-        b.port.feed(Reply220());
-        QCOMPARE(b.port.written.size(), 1);
-        QVERIFY(!b.lamp()->lit());
-        QCoreApplication::processEvents();
-        QCOMPARE(b.port.written.size(), 2);
-        QCOMPARE(b.port.written[1], ReadFrame);
-        QVERIFY(b.page->TimerAuto().ticking());
-        QVERIFY(b.lamp()->lit());
-        QCOMPARE(b.text("EditUa"), "220.500");
-
-        b.page->TimerAuto().fire();
-        b.link.TimerWaitAnsw().fire();
-        QCoreApplication::processEvents();
-        QCOMPARE(b.port.written.size(), 3);
-        QCOMPARE(b.link.noAnswerCount(), quint16(1));
-
-        b.port.feed(Reply220());
-        QCoreApplication::processEvents();
-        QCOMPARE(b.port.written.size(), 3);
-        QVERIFY(b.page->TimerAuto().ticking());
-
-        b.page->TimerAuto().fire();
-        QCOMPARE(b.port.written.size(), 4);
-        b.page->TimerAuto().fire();
-        b.start()->click();
-        b.port.feed(Reply220());
-        QCoreApplication::processEvents();
-        QCOMPARE(b.port.written.size(), 4);
-        QVERIFY(!b.page->TimerAuto().ticking());
-        QCOMPARE(b.get<QLabel>("StaticTextAllEnquiry")->text(), "4");
-    }
-
-    // A period shorter than the last exchange: the timer holds from the send rather than wake
-    // for a tick that could only find the link waiting. A wait that outlasts the period ends
-    // with the next request at once, as after a tick found during the wait; a reply within the
-    // period leaves the rest of it to run, so requests never come closer than the period.
-    void shortPeriodHoldsFromTheSend() {
-        Bench b;
-        const auto sent = [&b] { return b.port.written.size(); };
-        b.startPolling("150");
-        QTest::qWait(300); // the last exchange: longer than the period
-        b.port.feed(Reply220());
-        QCoreApplication::processEvents();
-        QCOMPARE(sent(), 2);
-        QVERIFY(b.page->TimerAuto().enabled());
-        QVERIFY(!b.page->TimerAuto().ticking());
-
-        QTest::qWait(200); // the held tick falls due meanwhile
-        QCOMPARE(sent(), 2);
-        b.port.feed(Reply220());
-        QCoreApplication::processEvents();
-        QCOMPARE(sent(), 3);
-        QVERIFY(!b.page->TimerAuto().ticking());
-        QElapsedTimer since;
-        since.start();
-
-        b.port.feed(Reply220()); // well within the period
-        QCoreApplication::processEvents();
-        QCOMPARE(sent(), 3);
-        QVERIFY(b.page->TimerAuto().ticking());
-        QTRY_COMPARE_WITH_TIMEOUT(sent(), 4, 5000);
-        QVERIFY2(since.elapsed() >= 145, qPrintable(QString::number(since.elapsed())));
-        QVERIFY(b.page->TimerAuto().ticking()); // that exchange was short: ticks as usual
-        QCOMPARE(b.port.written.last(), ReadFrame);
-
-        // Stopped while held: the end of the wait sends nothing.
-        QTest::qWait(300);
-        b.port.feed(Reply220());
-        QCoreApplication::processEvents();
-        QCOMPARE(sent(), 5);
-        QVERIFY(!b.page->TimerAuto().ticking());
-        b.start()->click();
-        b.port.feed(Reply220());
-        QCoreApplication::processEvents();
-        QTest::qWait(200);
-        QCOMPARE(sent(), 5);
-        QVERIFY(!b.page->TimerAuto().enabled());
-        QCOMPARE(b.get<QLabel>("StaticTextAllEnquiry")->text(), "5");
-    }
-
-    // Stopping leaves the outstanding request to complete; its reply still fills the edits.
-    void stopWhileRequestOutstanding() {
-        Bench b;
-        QSignalSpy exit(b.page.get(), &MeasurePage::exitButtonEnabled);
-        b.startPolling("100");
-        b.start()->click();
-
-        QVERIFY(!b.page->AutoPolling);
-        QCOMPARE(b.start()->text(), Read);
-        QVERIFY(!b.autoBox()->isChecked());
-        QVERIFY(b.autoBox()->isEnabled());
-        QVERIFY(b.get("Edit1")->isEnabled());
-        QVERIFY(!b.page->TimerAuto().enabled());
-        QVERIFY(!b.lamp()->lit());
-        QCOMPARE(exit.size(), 2);
-        QCOMPARE(exit[1][0].toBool(), true);
-
-        b.port.feed(Reply220());
-        QCOMPARE(b.text("EditUa"), "220.500");
-        b.page->TimerAuto().fire();
-        QCOMPARE(b.port.written.size(), 1);
-    }
-
-    // A request of another page while the box is ticked but polling was not started leaves the
-    // page idle: no timer armed, the logical number still editable.
-    void otherRequestsDoNotStartPolling() {
-        Bench b;
-        b.autoBox()->setChecked(true);
-        InquiryRecord r;
-        r.Address = 1;
-        r.StartRegister = 512;
-        r.RegisterCount = 1;
-        r.ExpectedLength = 7;
-        r.Kind = Request::DevicePresence;
-        b.link.SendInquiry(r);
-        QVERIFY(b.get("Edit1")->isEnabled());
-        QVERIFY(!b.page->TimerAuto().enabled());
-        b.page->TimerAuto().fire();
-        QCOMPARE(b.port.written.size(), 1);
-    }
-
-    // The port cannot be opened: nothing is sent, the read button comes back, and the lamp is
-    // not left lit as if the line worked.
-    void portNotReady() {
-        Bench b;
-        b.port.unusable = true;
-        b.start()->click();
-        QVERIFY(b.port.written.isEmpty());
-        QVERIFY(b.start()->isEnabled());
-        QVERIFY(!b.lamp()->lit());
-        QVERIFY(!b.link.awaitingReply());
-        QCOMPARE(b.messages.entries.size(), 1);
-    }
-
-    // The adapter goes while polling, whether the loss shows at a tick's send or at the
-    // time-out's flush: one message, the values emptied, and the polling waits for the port
-    // (tried once a second, no message each time) instead of stopping; when the port opens again
-    // the polling goes on by itself.
-    void portLostWhilePolling_data() {
-        QTest::addColumn<bool>("requestOutstanding");
-        QTest::newRow("found by the next tick") << false;
-        QTest::newRow("found by the time-out") << true;
-    }
-    void portLostWhilePolling() {
-        QFETCH(bool, requestOutstanding);
-        Bench b;
-        b.startPolling("100");
-        if (!requestOutstanding) b.port.feed(Reply220());
-        b.port.unusable = true;
-        if (requestOutstanding)
-            b.link.TimerWaitAnsw().fire();
-        else
-            b.page->TimerAuto().fire();
-        QCOMPARE(
-            b.messages.texts(),
-            QStringList{QStringLiteral(
-                "Ошибка при чтении номера порта: COM 1 (/dev/fake1) — устройство не найдено")});
-        QVERIFY(b.page->AutoPolling);
-        QVERIFY(b.page->waitingForPort());
-        QCOMPARE(b.start()->text(), Stop);
-        QVERIFY(!b.page->TimerAuto().enabled());
-        QCOMPARE(b.text("EditUa"), "");
-        const qsizetype sent = b.port.written.size();
-        for (int i = 0; i < 5; ++i)
-            b.page->PortRetry().fire();
-        QCOMPARE(b.port.written.size(), sent);
-        QCOMPARE(b.messages.entries.size(), 1);
-
-        b.port.unusable = false;
-        b.page->PortRetry().fire();
-        QVERIFY(!b.page->waitingForPort());
-        QCOMPARE(b.port.written.size(), sent + 1);
-        b.port.feed(Reply220());
-        QCOMPARE(b.text("EditUa"), "220.500");
-        QVERIFY(b.page->TimerAuto().enabled());
-        QCOMPARE(b.messages.entries.size(), 1);
     }
 
     void statisticsReset() {
@@ -527,16 +201,24 @@ private slots:
     }
 
     // The window may drop the link before its pages: the page must not touch it when it goes.
+    // The link's memory is filled with a pattern once the link is gone; the page's end must
+    // leave the pattern as it is (and not follow the pointers it would find there).
     void linkGoesFirst() {
         FakeSerialPort port;
         RecordingMessages messages;
         RegisterDecoder decoder;
-        auto link = std::make_unique<ModbusLink>(port, messages);
+        alignas(ModbusLink) std::array<unsigned char, sizeof(ModbusLink)> place;
+        auto* link = new (place.data()) ModbusLink(port, messages);
         auto page = std::make_unique<MeasurePage>(*link, decoder, messages);
-        page->findChild<QCheckBox*>("CheckBoxAuto")->setChecked(true);
-        page->BitBtnStartClick();
-        link.reset();
+        page->startAutoPolling();
+        QVERIFY(page->autoPolling());
+        QCOMPARE(port.written.size(), 1);
+
+        link->~ModbusLink();
+        place.fill(0xA5);
         page.reset();
+        QVERIFY(std::all_of(place.begin(), place.end(), [](unsigned char c) { return c == 0xA5; }));
+        QCOMPARE(port.written.size(), 1);
     }
 };
 

@@ -71,7 +71,7 @@ struct Session {
         form->show();
         if (!QTest::qWaitForWindowExposed(form.get())) return false;
         if (theme) form->ChangeSkin(QString::fromLocal8Bit(theme));
-        form->PageControl1->setCurrentIndex(TForm1::PageSettings);
+        form->pages()->setCurrentIndex(TForm1::PageSettings);
         return true;
     }
     void subPage(const char* name) const {

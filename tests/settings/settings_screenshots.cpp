@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) return 1;
 
-    form.PageControl1->setCurrentIndex(TForm1::PageSettings);
+    form.pages()->setCurrentIndex(TForm1::PageSettings);
     QTabWidget* inner = form.settingsPage()->PageControlSetAllParam;
     inner->setCurrentWidget(form.findChild<QWidget*>(QStringLiteral("TSSetMetrol")));
     QTest::qWait(300);

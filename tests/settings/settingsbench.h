@@ -44,7 +44,7 @@ struct SettingsBench {
 
     SettingsBench() {
         form = std::make_unique<TForm1>(port, messages, dir.filePath(QStringLiteral("Tarvik.ini")));
-        form->PageControl1->setCurrentIndex(TForm1::PageSettings);
+        form->pages()->setCurrentIndex(TForm1::PageSettings);
     }
     ~SettingsBench() { form.reset(); }
 
@@ -69,7 +69,9 @@ struct SettingsBench {
         return port.written.size() > before;
     }
     QStringList logicalNumbers() const {
-        return {form->Edit1->text(), form->Edit2->text(), form->Edit12->text()};
+        return {form->linkControls(TForm1::PageMeasure).address->text(),
+                form->linkControls(TForm1::PageSettings).address->text(),
+                form->linkControls(TForm1::PageEnergy).address->text()};
     }
     QByteArray last() const { return port.lastWritten(); }
     // The device answers a read with these data bytes.

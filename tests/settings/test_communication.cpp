@@ -184,9 +184,10 @@ private slots:
         b.click("BitBtnWriteBaudComA");
         b.acknowledge06();
         QCOMPARE(b.port.baudRate(), 115200);
-        QCOMPARE(b.form->ComboBoxBaud1->currentText(), QStringLiteral("115200"));
-        QCOMPARE(b.form->ComboBoxBaud2->currentIndex(), -1);
-        QCOMPARE(b.form->ComboBoxBaud4->currentIndex(), -1);
+        QCOMPARE(b.form->linkControls(TForm1::PageMeasure).baud->currentText(),
+                 QStringLiteral("115200"));
+        QCOMPARE(b.form->linkControls(TForm1::PageSettings).baud->currentIndex(), -1);
+        QCOMPARE(b.form->linkControls(TForm1::PageEnergy).baud->currentIndex(), -1);
         QFile ini(b.dir.filePath(QStringLiteral("Tarvik.ini")));
         QVERIFY(ini.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(ini.readAll()).contains(QStringLiteral("Скорость=115200")));

@@ -22,7 +22,7 @@ private slots:
         OutputsBench b;
         b.click("sBitBtnSetCurr");
         QCOMPARE(b.last(), VariantRead);
-        QVERIFY(!b.form->BitBtnExit->isEnabled());
+        QVERIFY(!b.form->exitButton()->isEnabled());
         QCOMPARE(b.find<QPushButton>("sBitBtnSetCurr")->text(), Start);
         b.answer(Words({1}));
         QCOMPARE(b.find<QPushButton>("sBitBtnSetCurr")->text(), Stop);
@@ -235,7 +235,7 @@ private slots:
         QVERIFY(!b.sequencer().currentOutputsRunning());
         QVERIFY(!b.sequencer().TimerSetAuto().enabled());
         QCOMPARE(b.find<QPushButton>("sBitBtnSetCurr")->text(), Start);
-        QVERIFY(b.form->BitBtnExit->isEnabled());
+        QVERIFY(b.form->exitButton()->isEnabled());
         QVERIFY(b.enabled("sComboBoxSelHwCurr"));
         QVERIFY(!b.enabled("sUpDownCurr1"));
         QVERIFY(!b.enabled("sRadioGroupHwCurr"));

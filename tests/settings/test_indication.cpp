@@ -248,7 +248,7 @@ private slots:
         b.choose(1, 9);  // Pa
         b.choose(2, 25); // F
         b.setSetpoints({"1", "2", "3", "4", "5", "6"});
-        b.form->PageControl1->setCurrentIndex(TForm1::PageExtDev);
+        b.form->pages()->setCurrentIndex(TForm1::PageExtDev);
         QStringList texts;
         for (int line = 0; line < 3; ++line)
             texts << b.row(line).upper->text() << b.row(line).lower->text();

@@ -45,9 +45,9 @@ struct LinkUpBench : SettingsBench {
         QCOMPARE(sequencer().linkUpRunning(), s == State::Running || s == State::Polling);
         QTabWidget* inner = page().PageControlSetAllParam;
         QCOMPARE(inner->isTabEnabled(inner->indexOf(find("TSSetParam"))), !locked);
-        QCOMPARE(form->PageControl1->isTabEnabled(TForm1::PageMeasure), !locked);
-        QCOMPARE(form->PageControl1->isTabEnabled(TForm1::PageExtDev), !locked);
-        QCOMPARE(form->BitBtnExit->isEnabled(), !locked);
+        QCOMPARE(form->pages()->isTabEnabled(TForm1::PageMeasure), !locked);
+        QCOMPARE(form->pages()->isTabEnabled(TForm1::PageExtDev), !locked);
+        QCOMPARE(form->exitButton()->isEnabled(), !locked);
         QCOMPARE(find("BitBtnSeveSetInfo")->isEnabled(), locked);
         QCOMPARE(find("GroupBoxNetSchKp")->isEnabled(), s == State::Idle || s == State::Starting);
         QCOMPARE(!calibrationPages()->isHidden(), s == State::Polling);
@@ -217,7 +217,7 @@ private slots:
         LinkUpBench b;
         b.startPolling();
         if (subPage.isEmpty())
-            b.form->PageControl1->setCurrentIndex(TForm1::PageInfoChan);
+            b.form->pages()->setCurrentIndex(TForm1::PageInfoChan);
         else
             b.showSubPage(qPrintable(subPage));
         b.checkState(State::Idle);

@@ -218,7 +218,7 @@ private slots:
     // nothing locked.
     void addressNotANumber() {
         ReadBench b;
-        b.form->Edit2->setText(QString());
+        b.form->linkControls(TForm1::PageSettings).address->setText(QString());
         b.click("BitBtnMainParam");
         QVERIFY(b.port.written.isEmpty());
         QCOMPARE(b.messages.entries.size(), 1);

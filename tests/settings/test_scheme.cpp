@@ -52,7 +52,7 @@ struct SchemeBench : SettingsBench {
     SchemeGroup& group() const { return *page().metrologyPage()->schemeGroup(); }
     SchemeChains& chains() const { return *page().schemeChains(); }
     const SchemeState& scheme() const { return page().metrologyPage()->scheme(); }
-    QProgressBar* bar() const { return form->sProgressBarSchKp; }
+    QProgressBar* bar() const { return form->progressBar(); }
 
     // A tick of TimerSaveMaxVal if it is armed; true when it wrote a frame.
     bool tickSave() {

@@ -25,7 +25,7 @@ using namespace tarvik;
 namespace {
 
 void poll(TForm1& form, bool on) {
-    if (form.measurePage()->AutoPolling == on) return;
+    if (form.measurePage()->autoPolling() == on) return;
     if (on) form.findChild<QCheckBox*>(QStringLiteral("CheckBoxAuto"))->setChecked(true);
     form.findChild<QPushButton*>(QStringLiteral("BitBtnStart"))->click();
 }
@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) return 1;
 
-    form.sBitBtnMonitor->click();
-    form.sBitBtnRecord->click();
+    form.monitorButton()->click();
+    form.recordButton()->click();
     TrafficMonitor* monitor = form.trafficMonitor();
     RecordWindow* record = form.recordWindow();
     monitor->setGeometry(10, 720, 1300, 460);
@@ -58,11 +58,12 @@ int main(int argc, char** argv) {
     record->recordClicked();
 
     // A few seconds of the information channel, then the polling.
-    form.PageControl1->setCurrentIndex(TForm1::PageInfoChan);
-    form.ComboBoxPort4->setCurrentIndex(1);
+    form.pages()->setCurrentIndex(TForm1::PageInfoChan);
+    form.linkControls(TForm1::PageInfoChan).port->setCurrentIndex(1);
     QTest::qWait(2500);
-    form.PageControl1->setCurrentIndex(TForm1::PageMeasure);
-    form.ComboBoxPort1->setCurrentIndex(0); // the port is shared: back to Comm1
+    form.pages()->setCurrentIndex(TForm1::PageMeasure);
+    form.linkControls(TForm1::PageMeasure)
+        .port->setCurrentIndex(0); // the port is shared: back to Comm1
     poll(form, true);
     QTest::qWait(seconds * 1000);
 

@@ -252,7 +252,7 @@ private slots:
         QVERIFY(!b.window.recorder().recording());
         QCOMPARE(b.window.findChild<QPushButton*>("ButtonRecord")->text(),
                  QStringLiteral("Запись в файл..."));
-        QVERIFY(b.page.AutoPolling);
+        QVERIFY(b.page.autoPolling());
         QVERIFY(b.page.TimerAuto().enabled());
         QCOMPARE(b.port.written.size(), 2);
         QCOMPARE(b.lines().size(), 1); // the header

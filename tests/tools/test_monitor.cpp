@@ -251,14 +251,14 @@ private slots:
         RecordingMessages messages;
         TForm1 form(port, messages, dir.filePath("Tarvik.ini"));
         const auto startMessages = messages.entries.size();
-        QCOMPARE(form.sBitBtnMonitor->text(), "Монитор");
-        QCOMPARE(form.sBitBtnRecord->text(), "Запись");
-        QCOMPARE(form.sBitBtnMonitor->parentWidget(), form.sPanel3);
+        QCOMPARE(form.monitorButton()->text(), "Монитор");
+        QCOMPARE(form.recordButton()->text(), "Запись");
+        QCOMPARE(form.monitorButton()->parentWidget(), form.banner());
         QVERIFY(!form.findChild<TrafficMonitor*>());
         QVERIFY(!form.findChild<RecordWindow*>());
 
-        form.sBitBtnMonitor->click();
-        form.sBitBtnRecord->click();
+        form.monitorButton()->click();
+        form.recordButton()->click();
         QVERIFY(form.trafficMonitor() && form.trafficMonitor()->isVisible());
         QVERIFY(form.trafficMonitor()->listening());
         RecordWindow* record = form.recordWindow();
