@@ -418,10 +418,10 @@ private slots:
         TForm1& form = f->start();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        auto* about = form.sPanel3->findChild<QPushButton*>(QStringLiteral("sBitBtnAbout"));
+        auto* about = form.banner()->findChild<QPushButton*>(QStringLiteral("sBitBtnAbout"));
         QVERIFY(about && about->isVisible());
-        QVERIFY(about->geometry().left() > form.sBitBtnRecord->geometry().right());
-        QVERIFY(about->geometry().right() < form.BitBtnExit->geometry().left());
+        QVERIFY(about->geometry().left() > form.recordButton()->geometry().right());
+        QVERIFY(about->geometry().right() < form.exitButton()->geometry().left());
         QString title, text;
         QTimer closer;
         connect(&closer, &QTimer::timeout, [&] {
@@ -434,7 +434,7 @@ private slots:
         closer.start(10);
         about->click();
         QCOMPARE(title, QStringLiteral("О программе"));
-        for (const char* part : {"Tarvik", "Apache License 2.0", "© 2025 The Tarvik developers"})
+        for (const char* part : {"Tarvik", "Apache 2.0", "© 2026 Разработчики Tarvik"})
             QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(text));
         QVERIFY2(text.contains(QRegularExpression(QStringLiteral("Tarvik</b> \\d+\\.\\d+"))),
                  qPrintable(text));
