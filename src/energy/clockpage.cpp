@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <tuple>
+#include <utility>
 
 namespace tarvik {
 
@@ -41,6 +43,18 @@ QPushButton* Button(const QString& caption, const char* name, QWidget* parent) {
     b->setObjectName(QLatin1String(name));
     b->setMinimumWidth(90);
     return b;
+}
+
+// "Запись" and "Чтение" side by side at the foot of a group.
+std::pair<QPushButton*, QPushButton*> WriteReadButtons(const char* writeName, const char* readName,
+                                                       QBoxLayout* column, QWidget* box) {
+    auto* buttons = new QHBoxLayout;
+    QPushButton* write = Button(QStringLiteral("Запись"), writeName, box);
+    QPushButton* read = Button(QStringLiteral("Чтение"), readName, box);
+    buttons->addWidget(write);
+    buttons->addWidget(read);
+    column->addLayout(buttons);
+    return {write, read};
 }
 
 } // namespace
@@ -148,12 +162,8 @@ QWidget* ClockPage::buildClockGroup() {
     followPc_->setObjectName(QStringLiteral("sCheckSaveCurrTime"));
     column->addWidget(followPc_);
 
-    auto* buttons = new QHBoxLayout;
-    writeTime_ = Button(QStringLiteral("Запись"), "sBitBtnWriteTime", box);
-    readTime_ = Button(QStringLiteral("Чтение"), "sBitBtnReadTime", box);
-    buttons->addWidget(writeTime_);
-    buttons->addWidget(readTime_);
-    column->addLayout(buttons);
+    std::tie(writeTime_, readTime_) =
+        WriteReadButtons("sBitBtnWriteTime", "sBitBtnReadTime", column, box);
 
     auto* texts = new QGridLayout;
     deviceTime_ = CentredText("sLabelTimeRW", box);
@@ -179,12 +189,8 @@ QWidget* ClockPage::buildPulseGroup() {
         new RadioGroupBox(QStringLiteral("RGImpuls"), QStringLiteral("Режимы"), PulseModes(), box);
     pulseModes_->setItemIndex(0);
     column->addWidget(pulseModes_);
-    auto* buttons = new QHBoxLayout;
-    savePulse_ = Button(QStringLiteral("Запись"), "sBitBtnSaveImpuls", box);
-    readPulse_ = Button(QStringLiteral("Чтение"), "sBitBtnReadImpuls", box);
-    buttons->addWidget(savePulse_);
-    buttons->addWidget(readPulse_);
-    column->addLayout(buttons);
+    std::tie(savePulse_, readPulse_) =
+        WriteReadButtons("sBitBtnSaveImpuls", "sBitBtnReadImpuls", column, box);
 
     connect(savePulse_, &QPushButton::clicked, this, &ClockPage::sBitBtnSaveImpulsClick);
     connect(readPulse_, &QPushButton::clicked, this, &ClockPage::sBitBtnReadImpulsClick);
