@@ -5,6 +5,7 @@
 #include "settingscontext.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
@@ -104,6 +105,14 @@ Checked<float> TForm2::EnteredValue(const QString& text) {
         return Checked<float>::refused(
             QStringLiteral("Значение «%1» вне допустимых пределов").arg(text.trimmed()));
     return {float(*value), {}};
+}
+
+void TForm2::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {

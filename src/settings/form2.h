@@ -44,6 +44,8 @@ public:
 protected:
     // FormClose: the window is only hidden, and the main window takes input again.
     void closeEvent(QCloseEvent* event) override;
+    // Escape closes the window as its close box does: nothing is handed on, nothing written.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     Messages& messages_;

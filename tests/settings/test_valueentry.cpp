@@ -57,6 +57,24 @@ private slots:
         QCOMPARE(b.countWritten(FloatWrite(1808, 99.8f)), 1);
     }
 
+    // Escape in the edit closes the window with the typed value neither handed on nor written.
+    void escapeCancels() {
+        CalibrationBench b;
+        b.startPolling(1);
+        QVERIFY(b.poll(Bench));
+        b.doubleClick("StaticTextUbc");
+        TForm2& d = b.dialog();
+        QVERIFY(d.isVisible());
+        d.EditImpValue->setText(QStringLiteral("99.8"));
+        QTest::keyClick(d.EditImpValue, Qt::Key_Escape);
+        QVERIFY(!d.isVisible());
+        QVERIFY(b.form->isEnabled());
+        QVERIFY(!b.page().calibration().calibrationBusy());
+        QVERIFY(b.poll(Bench));
+        QVERIFY(b.poll(Bench));
+        QCOMPARE(b.countWritten(FloatWrite(1808, 99.8f)), 0);
+    }
+
     // Which displays open the window, and where their values go.
     void displays_data() {
         QTest::addColumn<int>("scheme");
