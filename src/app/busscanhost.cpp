@@ -6,6 +6,7 @@
 #include "energypage.h"
 #include "linkcontrols.h"
 #include "measurepage.h"
+#include "toolplacement.h"
 #include "modbuslink.h"
 #include "settingspage.h"
 
@@ -42,6 +43,7 @@ void TForm1::ShowBusScan() {
         };
         busScanWindow_ = new BusScanWindow(*link_, std::move(host), this);
     }
+    PlaceToolWindow(busScanWindow_, this);
     busScanWindow_->open();
     busScanWindow_->raise();
     busScanWindow_->activateWindow();

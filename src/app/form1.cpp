@@ -18,6 +18,7 @@
 #include "serialport.h"
 #include "settingspage.h"
 #include "themes.h"
+#include "toolplacement.h"
 #include "trafficmonitor.h"
 
 #include <QCloseEvent>
@@ -326,16 +327,12 @@ void TForm1::disableWritesUntilRead() {
 void TForm1::ShowTrafficMonitor() {
     if (!trafficMonitor_)
         trafficMonitor_ = new TrafficMonitor(*link_, infoChanPage_->feed(), messages_, this);
-    trafficMonitor_->show();
-    trafficMonitor_->raise();
-    trafficMonitor_->activateWindow();
+    ShowToolWindow(trafficMonitor_, this);
 }
 
 void TForm1::ShowRecordWindow() {
     if (!recordWindow_) recordWindow_ = new RecordWindow(measurePage_->feed(), *link_, messages_, this);
-    recordWindow_->show();
-    recordWindow_->raise();
-    recordWindow_->activateWindow();
+    ShowToolWindow(recordWindow_, this);
 }
 
 void TForm1::BitBtnExitClick() {

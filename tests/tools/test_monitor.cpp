@@ -274,6 +274,35 @@ private slots:
         QVERIFY(!record->recorder().recording());
         QCOMPARE(messages.entries.size(), startMessages);
     }
+
+    // The tool windows open on the screen, beside the main window where there is room, and no
+    // larger than the screen's free area; a window moved by the user opens where it was left.
+    void toolWindowsOpenOnScreen() {
+        QTemporaryDir dir;
+        FakeSerialPort port;
+        RecordingMessages messages;
+        TForm1 form(port, messages, dir.filePath("Tarvik.ini"));
+        form.move(0, 0);
+        form.show();
+        const QRect room = form.screen()->availableGeometry();
+        form.ShowTrafficMonitor();
+        form.ShowRecordWindow();
+        for (QWidget* tool : QList<QWidget*>{form.trafficMonitor(), form.recordWindow()}) {
+            QVERIFY2(room.contains(tool->geometry()),
+                     qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
+                                    .arg(tool->objectName())
+                                    .arg(tool->x())
+                                    .arg(tool->y())
+                                    .arg(tool->width())
+                                    .arg(tool->height())));
+            if (room.width() >= form.frameGeometry().width() + tool->frameGeometry().width())
+                QVERIFY(!tool->geometry().intersects(form.geometry()));
+        }
+        form.trafficMonitor()->move(room.topLeft() + QPoint(5, 7));
+        form.trafficMonitor()->close();
+        form.ShowTrafficMonitor();
+        QCOMPARE(form.trafficMonitor()->pos(), room.topLeft() + QPoint(5, 7));
+    }
 };
 
 QObject* MakeMonitorTest() {
