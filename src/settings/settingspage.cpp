@@ -16,6 +16,8 @@
 #include "schemegroup.h"
 
 #include <QComboBox>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -93,6 +95,56 @@ QWidget* SettingsPage::buildLinkGroup() {
     return group;
 }
 
+namespace {
+
+// Keeps every title of a tab bar wholly visible: where the visible tabs need more room than the
+// tab widget has (the fifth tab shown), their font is made smaller, down to a floor; where they
+// fit, it is the font they started with.
+class TabTitleFit : public QObject {
+public:
+    explicit TabTitleFit(QTabWidget* tabs)
+        : QObject(tabs), tabs_(tabs), base_(tabs->tabBar()->font()) {
+        tabs->installEventFilter(this);
+        tabs->tabBar()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) fit();
+        return false;
+    }
+
+private:
+    int needed(const QFont& font) const {
+        const QTabBar* bar = tabs_->tabBar();
+        const QFontMetrics metrics(font);
+        // The room a tab takes beside its text, as the style lays it out.
+        const int beside = bar->tabRect(0).width() - bar->fontMetrics().horizontalAdvance(
+                                                         bar->tabText(0));
+        int width = 0;
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->isTabVisible(i)) width += metrics.horizontalAdvance(bar->tabText(i)) + beside;
+        return width;
+    }
+
+    void fit() {
+        QTabBar* bar = tabs_->tabBar();
+        if (fitting_ || bar->count() == 0 || tabs_->width() <= 0) return;
+        fitting_ = true;
+        QFont font = base_;
+        const double floor = base_.pointSizeF() * 0.8;
+        while (needed(font) > tabs_->width() - 4 && font.pointSizeF() - 0.25 >= floor)
+            font.setPointSizeF(font.pointSizeF() - 0.25);
+        if (font != bar->font()) bar->setFont(font);
+        fitting_ = false;
+    }
+
+    QTabWidget* tabs_;
+    QFont base_;
+    bool fitting_ = false;
+};
+
+} // namespace
+
 void SettingsPage::setOtherSettingsTabVisible(bool visible) {
     PageControlSetAllParam->setTabVisible(PageControlSetAllParam->indexOf(otherSettings_), visible);
 }
@@ -104,6 +156,7 @@ void SettingsPage::buildSubPages() {
     QFont tabFont = PageControlSetAllParam->tabBar()->font();
     tabFont.setPointSizeF(tabFont.pointSizeF() * 0.9);
     PageControlSetAllParam->tabBar()->setFont(tabFont);
+    new TabTitleFit(PageControlSetAllParam);
 
     mainParams_ = new MainParamsPage(context_, PageControlSetAllParam);
     indication_ = new IndicationPage(context_, PageControlSetAllParam);

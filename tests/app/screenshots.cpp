@@ -77,6 +77,8 @@ int main(int argc, char** argv) {
     // The questions: a save of the scheme nobody read, and the clearing of the energy.
     form.ShowHiddenPages();
     form.pages()->setCurrentIndex(tarvik::TForm1::PageSettings);
+    QTest::qWait(100);
+    form.grab().save(out.filePath(QStringLiteral("all-pages-settings.png")));
     form.findChild<QPushButton*>(QStringLiteral("BitBtnSaveSchKp"))->click();
     form.pages()->setCurrentIndex(tarvik::TForm1::PageEnergy);
     form.findChild<QPushButton*>(QStringLiteral("sBitBtnEnClear"))->click();
