@@ -52,6 +52,14 @@ QString AboutText() {
         .arg(QStringLiteral(TARVIK_VERSION));
 }
 
+// "О программе", its button in Russian like the program's other boxes.
+void ShowAboutBox(QWidget* parent) {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("О программе"), AboutText(),
+                    QMessageBox::Ok, parent);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("ОК"));
+    box.exec();
+}
+
 } // namespace
 
 TForm1::TForm1(SerialPort& port, Messages& messages, const QString& iniPath, QWidget* parent)
@@ -141,7 +149,7 @@ void TForm1::buildFrame() {
     about->setObjectName(QStringLiteral("sBitBtnAbout"));
     about->setFixedSize(std::max(90, about->sizeHint().width()), 24);
     connect(about, &QPushButton::clicked, this,
-            [this] { QMessageBox::about(this, QStringLiteral("О программе"), AboutText()); });
+            [this] { ShowAboutBox(this); });
     banner->addWidget(about);
     banner->addStretch();
     banner->addWidget(BitBtnExit);

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTest>
@@ -40,7 +41,7 @@ const QStringList AllowedWords{
     // The device's own captions: the window's title and the button that clears the energy.
     "v", "Ok",
     // Ports, protocols, formats, the program.
-    "Ctrl", "COM", "Comm", "Modbus", "RTU", "RS", "CRC", "CSV", "PNG", "tcp", "USB", "Tarvik"};
+    "Ctrl", "COM", "Comm", "Modbus", "Apache", "RTU", "RS", "CRC", "CSV", "PNG", "tcp", "USB", "Tarvik"};
 
 QStringList visibleTexts(QWidget* root) {
     QStringList out;
@@ -133,6 +134,10 @@ private slots:
         boxes.error(QStringLiteral("Ошибка"));
         walkOpenBox();
         boxes.question(QStringLiteral("Записать?"), QStringLiteral("Записать"));
+        AppFixture app;
+        TForm1& form = app.start();
+        walkOpenBox();
+        form.banner()->findChild<QPushButton*>(QStringLiteral("sBitBtnAbout"))->click();
 
         // A file dialog: its buttons, labels and title (the names of files and folders are the
         // machine's).
