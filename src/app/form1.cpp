@@ -10,6 +10,7 @@
 #include "indicationpage.h"
 #include "infochanpage.h"
 #include "measurepage.h"
+#include "messageboxes.h"
 #include "messages.h"
 #include "modbuslink.h"
 #include "pagecontrol.h"
@@ -27,7 +28,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -50,14 +50,6 @@ QString AboutText() {
                           "преобразователей Tarvik по Modbus RTU.</p><p>© 2026 Разработчики "
                           "Tarvik</p><p>Лицензия: Apache 2.0</p>")
         .arg(QStringLiteral(TARVIK_VERSION));
-}
-
-// "О программе", its button in Russian like the program's other boxes.
-void ShowAboutBox(QWidget* parent) {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("О программе"), AboutText(),
-                    QMessageBox::Ok, parent);
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("ОК"));
-    box.exec();
 }
 
 } // namespace
@@ -135,8 +127,18 @@ void TForm1::buildFrame() {
     sBitBtnRecord = new QPushButton(QStringLiteral("Запись"), sPanel3);
     sBitBtnRecord->setObjectName(QStringLiteral("sBitBtnRecord"));
     sBitBtnRecord->setToolTip(QStringLiteral("Запись в файл и тренд измерений"));
-    for (QPushButton* b : {sBitBtn1, BitBtnExit, sBitBtnMonitor, sBitBtnRecord})
+    auto* about = new QPushButton(QStringLiteral("О программе"), sPanel3);
+    about->setObjectName(QStringLiteral("sBitBtnAbout"));
+    connect(about, &QPushButton::clicked, this, [this] {
+        ShowOkBox(QMessageBox::Information, QStringLiteral("О программе"), AboutText(), this);
+    });
+    for (QPushButton* b : {sBitBtn1, BitBtnExit})
         b->setFixedSize(90, 24);
+    // The tools' buttons are as wide as the banner's own, or as their captions need.
+    for (QPushButton* b : {sBitBtnMonitor, sBitBtnRecord, about}) {
+        b->setFixedHeight(24);
+        b->setMinimumWidth(90);
+    }
     sComboBoxSkin->setFixedHeight(24);
     banner->addWidget(sLabelFX1);
     banner->addSpacing(24);
@@ -145,11 +147,6 @@ void TForm1::buildFrame() {
     banner->addSpacing(24);
     banner->addWidget(sBitBtnMonitor);
     banner->addWidget(sBitBtnRecord);
-    auto* about = new QPushButton(QStringLiteral("О программе"), sPanel3);
-    about->setObjectName(QStringLiteral("sBitBtnAbout"));
-    about->setFixedSize(std::max(90, about->sizeHint().width()), 24);
-    connect(about, &QPushButton::clicked, this,
-            [this] { ShowAboutBox(this); });
     banner->addWidget(about);
     banner->addStretch();
     banner->addWidget(BitBtnExit);

@@ -6,14 +6,18 @@
 
 namespace tarvik {
 
+void ShowOkBox(QMessageBox::Icon icon, const QString& caption, const QString& text,
+               QWidget* parent) {
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("ОК"));
+    box.exec();
+}
+
 namespace {
 
 void show(QMessageBox::Icon icon, const QString& caption, const QString& text) {
     // The window the user works in owns the box, so it stays in front of it.
-    QMessageBox box(icon, caption, text, QMessageBox::Ok, QApplication::activeWindow());
-    // Qt's Russian translation keeps "OK" in Latin letters.
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("ОК"));
-    box.exec();
+    ShowOkBox(icon, caption, text, QApplication::activeWindow());
 }
 
 } // namespace

@@ -3,7 +3,14 @@
 
 #include "messages.h"
 
+#include <QMessageBox>
+
 namespace tarvik {
+
+// A box with one "ОК" button (Qt's Russian translation keeps "OK" in Latin letters), in front
+// of `parent`, until it is closed.
+void ShowOkBox(QMessageBox::Icon icon, const QString& caption, const QString& text,
+               QWidget* parent);
 
 class MessageBoxes : public Messages {
 public:
