@@ -202,11 +202,13 @@ QWidget* ClockPage::buildPulseGroup() {
 }
 
 void ClockPage::connectLink() {
-    // The write button waits for the reply, whatever it is, or for the end of the wait.
-    connect(&link_, &ModbusLink::replyArrived, writeTime_,
-            [b = writeTime_] { b->setEnabled(true); });
-    connect(&link_, &ModbusLink::replyTimedOut, writeTime_,
-            [b = writeTime_] { b->setEnabled(true); });
+    // The write buttons wait for the reply, whatever it is, or for the end of the wait: a
+    // second press meanwhile would send the write again.
+    for (auto waitOver : {&ModbusLink::replyArrived, &ModbusLink::replyTimedOut})
+        connect(&link_, waitOver, this, [this] {
+            writeTime_->setEnabled(true);
+            savePulse_->setEnabled(pulseModes_->itemIndex() >= 0);
+        });
     // A read of the clock that got no answer, a damaged one or a refusal leaves no device time
     // to show: the one shown before is not the device's now.
     for (auto failed : {&ModbusLink::replyTimedOut, &ModbusLink::replyDamaged})
@@ -381,7 +383,8 @@ void ClockPage::sBitBtnSaveImpulsClick() {
     r.StartRegister = PulseModeRegister;
     r.Value16 = quint16(mode);
     r.Kind = Request::PulseModeWrite;
-    link_.SendInquiryWrite06(r);
+    savePulse_->setEnabled(false);
+    if (link_.SendInquiryWrite06(r) != SendOutcome::Sent) savePulse_->setEnabled(true);
 }
 
 } // namespace tarvik

@@ -194,6 +194,33 @@ private slots:
 
     // The clearing of the energy names the device, read-out's device number included, and
     // says what is lost; "Отмена" sends nothing, and the device's clearing time stays.
+    // A write pressed again while its reply is awaited sends nothing more: its button waits for
+    // the reply, and one frame goes out.
+    void secondPressWhileAwaited_data() {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("clock") << "sBitBtnWriteTime";
+        QTest::newRow("pulse output") << "sBitBtnSaveImpuls";
+        QTest::newRow("clearing the energy") << "sBitBtnEnClear";
+    }
+    void secondPressWhileAwaited() {
+        QFETCH(QString, button);
+        DeviceWindow w;
+        QVERIFY2(w.open(), qPrintable(w.sim.error()));
+        w.form->pages()->setCurrentIndex(button == "sBitBtnEnClear" ? TForm1::PageEnergy
+                                                                      : TForm1::PageSettings);
+        if (button != "sBitBtnEnClear") w.showSettings("TSSetTime");
+        const QByteArray name = button.toLatin1();
+        const int before = w.framesSent;
+        w.click(name.constData()); // the question before an unread write is answered yes
+        QVERIFY(w.link().awaitingReply());
+        w.click(name.constData());
+        QCOMPARE(w.framesSent, before + 1);
+        QVERIFY(w.settled(8000));
+        QCOMPARE(w.framesSent, before + 1);
+        QVERIFY(w.find<QPushButton>(name.constData())->isEnabled());
+        QCOMPARE(w.link().noAnswerCount(), quint16(0));
+    }
+
     void clearingTheEnergyAsksFirst() {
         DeviceWindow w;
         QVERIFY2(w.open({"--device-number", "24681357"}), qPrintable(w.sim.error()));
