@@ -16,6 +16,7 @@
 #include "pagecontrol.h"
 #include "recordwindow.h"
 #include "schemechains.h"
+#include "screenfit.h"
 #include "serialport.h"
 #include "settingspage.h"
 #include "themes.h"
@@ -30,6 +31,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -43,6 +45,9 @@ namespace {
 // hidden at start.
 const char* const ViewSection = "Вид";
 const char* const AllPagesKey = "ВсеСтраницы";
+
+// The window's designed size, status bar included.
+constexpr QSize WindowSize(846, 630);
 
 // The text of "О программе".
 QString AboutText() {
@@ -177,7 +182,14 @@ void TForm1::buildFrame() {
         PageControl1->addTab(p.page, QString::fromUtf8(p.caption));
     }
     layout->addWidget(PageControl1, 1);
-    setCentralWidget(central);
+    // The banner and the pages scroll inside the window where the screen cannot hold it whole.
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("ScrollBoxForm"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(central);
+    content_ = central;
+    setCentralWidget(scroller);
 
     // The clock and pulse output fill the settings sub-page "Прочие настройки".
     QWidget* otherSettings = settingsPage_->otherSettingsPage();
@@ -207,7 +219,14 @@ void TForm1::buildFrame() {
     StatusBar->addPermanentWidget(sProgressBarSchKp);
     setStatusBar(StatusBar);
 
-    setFixedSize(846, 630);
+    fitToScreen();
+    WatchWindowScreen(this, [this] { fitToScreen(); });
+}
+
+void TForm1::fitToScreen() {
+    // The content keeps its designed size; the window around it is what the screen allows.
+    content_->setMinimumSize(WindowSize - QSize(0, StatusBar->sizeHint().height()));
+    FitWindowToScreen(this, WindowSize);
 }
 
 void TForm1::takeLinkControls() {
@@ -302,6 +321,7 @@ void TForm1::FormCreate() {
 
 void TForm1::placeWindow() {
     move(100, 50);
+    fitToScreen();
     setWindowTitle(QStringLiteral("Tarvik v5.01"));
 }
 

@@ -139,6 +139,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Gives the window its designed size, or as much of it as its screen's free area holds.
+    void fitToScreen();
     // The steps of the start (FormCreate).
     void placeWindow();
     void hideTabsUnlessAllPagesAsked();
@@ -146,6 +148,7 @@ private:
     void resetLinkState();
     void disableWritesUntilRead();
 
+    QWidget* content_ = nullptr; // the banner and the pages, inside the window's scroll area
     QFrame* sPanel3 = nullptr;
     QLabel* sLabelFX1 = nullptr;
     QPushButton* sBitBtn1 = nullptr;

@@ -215,6 +215,7 @@ void TForm1::ChangeSkin(const QString& name) {
         return;
     }
     currentSkin_ = ApplyTheme(name);
+    fitToScreen(); // a theme may give the status bar another height
     settings_.writeString(SettingsFile::Skins, SettingsFile::SkinName, currentSkin_);
 }
 

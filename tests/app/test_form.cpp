@@ -21,6 +21,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -69,6 +71,23 @@ private slots:
         QVERIFY(form.messagePanel()->text().isEmpty());
         // The start writes nothing.
         QVERIFY(!QFile::exists(f->iniPath));
+    }
+
+    // On a screen that holds the window, its content shows whole, without scroll bars, in every
+    // theme (a theme's status bar may be higher than another's).
+    void noScrollBarsWhereTheScreenHoldsIt() {
+        TForm1& form = f->start();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* scroller = form.findChild<QScrollArea*>(QStringLiteral("ScrollBoxForm"));
+        QVERIFY(scroller);
+        for (const QString& theme : ThemeNames()) {
+            form.ChangeSkin(theme);
+            QApplication::processEvents();
+            QCOMPARE(form.size(), QSize(846, 630));
+            QVERIFY2(!scroller->horizontalScrollBar()->isVisible(), qPrintable(theme));
+            QVERIFY2(!scroller->verticalScrollBar()->isVisible(), qPrintable(theme));
+        }
     }
 
     void frameAndPages() {
