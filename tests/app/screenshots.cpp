@@ -1,6 +1,8 @@
 // Pictures of every page of the main window in every theme, and of the questions asked before
 // a write, for reviewing the look:
 //   app_screenshots OUTDIR [THEME...]
+// or the whole screen with the window on it, showing one page (1, the settings, by default):
+//   app_screenshots --screen FILE.png [PAGE]
 // Runs on any display (xvfb-run is enough); the window talks to an in-memory port.
 #include "fakeserialport.h"
 #include "form1.h"
@@ -11,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,6 +50,17 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Tarvik"));
     const QStringList args = QApplication::arguments().mid(1);
     if (args.isEmpty()) return 2;
+    if (args.first() == QStringLiteral("--screen") && args.size() > 1) {
+        QTemporaryDir dir;
+        tarvik::FakeSerialPort port;
+        tarvik::RecordingMessages messages;
+        tarvik::TForm1 form(port, messages, dir.filePath(QStringLiteral("Tarvik.ini")));
+        form.pages()->setCurrentIndex(args.size() > 2 ? args.at(2).toInt() : 1);
+        form.show();
+        if (!QTest::qWaitForWindowExposed(&form)) return 1;
+        QTest::qWait(300);
+        return form.screen()->grabWindow(0).save(args.at(1)) ? 0 : 1;
+    }
     const QDir out(args.first());
     const QStringList themes = args.size() > 1 ? args.mid(1) : tarvik::ThemeNames();
 
