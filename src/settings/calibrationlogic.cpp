@@ -128,17 +128,21 @@ void CalibrationPages::SendInfoToForm2(SevenSegmentDisplay* sender) {
     if (!entryDialog_) return;
     EntryTarget = CalibrationRowsByParam[sender->property("Tag").toInt()];
     placeEntryDialog(sender);
-    entryDialog_->open();
+    entryDialog_->open(sender->accessibleName());
 }
 
-void CalibrationPages::placeEntryDialog(const QWidget* beside) {
-    // Right under the display, which stays in sight: the value it shows is the one to enter.
-    const QRect display(beside->mapToGlobal(QPoint(0, 0)), beside->size());
+void CalibrationPages::placeEntryDialog(const QWidget* display) {
+    // Under the block of displays, in line with the display: every display of the page stays in
+    // sight while the value is typed. Where the screen has no room below, above the block.
+    const QWidget* group = display->parentWidget() ? display->parentWidget() : display;
+    const QWidget* displays = group->parentWidget() ? group->parentWidget() : group;
+    const QRect block(displays->mapToGlobal(QPoint(0, 0)), displays->size());
     const QSize size = entryDialog_->frameGeometry().size();
-    QPoint at(display.left(), display.bottom() + 4);
-    if (const QScreen* screen = beside->screen()) {
+    constexpr int Gap = 4;
+    QPoint at(display->mapToGlobal(QPoint(0, 0)).x(), block.bottom() + Gap);
+    if (const QScreen* screen = display->screen()) {
         const QRect room = screen->availableGeometry();
-        if (at.y() + size.height() > room.bottom()) at.setY(display.top() - size.height() - 4);
+        if (at.y() + size.height() > room.bottom()) at.setY(block.top() - Gap - size.height());
         at.setX(qBound(room.left(), at.x(), qMax(room.left(), room.right() - size.width())));
         at.setY(qBound(room.top(), at.y(), qMax(room.top(), room.bottom() - size.height())));
     }

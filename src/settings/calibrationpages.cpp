@@ -109,7 +109,10 @@ QGroupBox* MeasuredGroup(const QString& title, std::span<const MeasuredLine> lin
     int r = 0;
     for (const MeasuredLine& line : lines) {
         grid->addWidget(new QLabel(QString::fromUtf8(line.label), box), r, 0);
-        grid->addWidget(Keep(controls, new SevenSegmentDisplay(line.display, box)), r, 1);
+        auto* display = Keep(controls, new SevenSegmentDisplay(line.display, box));
+        // The quantity the display shows, named to the value-entry window: "Uab =" → "Uab".
+        display->setAccessibleName(QString::fromUtf8(line.label).remove(QLatin1Char('=')).trimmed());
+        grid->addWidget(display, r, 1);
         auto* deviation = new QLabel(box);
         deviation->setObjectName(QLatin1String(line.deviation));
         deviation->setAlignment(Qt::AlignCenter);

@@ -76,7 +76,7 @@ private:
     void prepareWrite(int channel, float value);
     void prepareTrim(SpinButton* spin, quint16 reg);
     void CalibrationWritten();
-    void placeEntryDialog(const QWidget* beside);
+    void placeEntryDialog(const QWidget* display);
 
     SettingsContext context_;
     const SchemeState& scheme_;

@@ -52,7 +52,16 @@ void TForm2::setEntryHandlers(std::function<QString()> entryText,
     apply_ = std::move(apply);
 }
 
-void TForm2::open() {
+void TForm2::open(const QString& channel) {
+    const QString asked = channel.isEmpty()
+                              ? QString()
+                              : QStringLiteral("Истинное значение сигнала на входе %1").arg(channel);
+    EditImpValue->setToolTip(asked);
+    EditImpValue->setAccessibleName(asked);
+    ButtonEnterVal->setToolTip(channel.isEmpty()
+                                   ? QString()
+                                   : QStringLiteral("Записать значение в канал %1").arg(channel));
+    setAccessibleName(channel.isEmpty() ? windowTitle() : windowTitle() + QStringLiteral(": ") + channel);
     show();
     FormActivate();
     // Only this window takes input until it is closed; the main window's polling goes on.

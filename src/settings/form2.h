@@ -25,8 +25,10 @@ public:
     // whom it hands an entered value to.
     void setEntryHandlers(std::function<QString()> entryText, std::function<void(float)> apply);
 
-    // Shows the window with the display's text and disables the main window.
-    void open();
+    // Shows the window with the display's text and disables the main window. `channel` names the
+    // quantity whose value is asked for ("Uab"): the window's caption stays the same for every
+    // channel, the edit and the button name it in their tips and to screen readers.
+    void open(const QString& channel = {});
 
     void FormActivate();
     void EditImpValueEnter();

@@ -75,6 +75,33 @@ private slots:
         QCOMPARE(b.countWritten(FloatWrite(1808, 99.8f)), 0);
     }
 
+    // The window opens under the block of displays, in line with the display, over none of
+    // them, and names the channel whose value it asks for.
+    void opensBesideTheDisplays() {
+        CalibrationBench b;
+        b.form->move(0, 0);
+        b.form->show();
+        b.startPolling(1);
+        QVERIFY(b.poll(Bench));
+        const QList<SevenSegmentDisplay*> displays = b.form->findChildren<SevenSegmentDisplay*>();
+        for (const char* name : {"StaticTextUab", "StaticTextIa2"}) {
+            b.doubleClick(name);
+            TForm2& d = b.dialog();
+            QVERIFY(d.isVisible());
+            const QWidget* display = b.form->findChild<QWidget*>(QLatin1String(name));
+            QCOMPARE(d.x(), display->mapToGlobal(QPoint(0, 0)).x());
+            for (const SevenSegmentDisplay* other : displays) {
+                if (!other->isVisible()) continue;
+                const QRect at(other->mapToGlobal(QPoint(0, 0)), other->size());
+                QVERIFY2(!d.frameGeometry().intersects(at), qPrintable(other->objectName()));
+            }
+            const QString channel = QString::fromLatin1(name).mid(10, 3).remove(QLatin1Char('2'));
+            QVERIFY2(d.EditImpValue->toolTip().endsWith(channel),
+                     qPrintable(d.EditImpValue->toolTip()));
+            d.close();
+        }
+    }
+
     // Which displays open the window, and where their values go.
     void displays_data() {
         QTest::addColumn<int>("scheme");

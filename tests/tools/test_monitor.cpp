@@ -1,6 +1,7 @@
 // The traffic monitor: the table keeps the newest rows and takes them in batches, the window
 // lists what the link and the information channel do while it is open and nothing once closed,
 // copies and saves its rows; the banner's buttons make the windows when first asked for.
+#include "busscanwindow.h"
 #include "csvrecording.h"
 #include "fakeserialport.h"
 #include "form1.h"
@@ -10,10 +11,16 @@
 #include "recordwindow.h"
 #include "trafficmonitor.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
@@ -302,6 +309,54 @@ private slots:
         form.trafficMonitor()->close();
         form.ShowTrafficMonitor();
         QCOMPARE(form.trafficMonitor()->pos(), room.topLeft() + QPoint(5, 7));
+    }
+
+    // Each tool window can be made as small as its controls allow and no smaller: at its
+    // smallest, every control shows whole; made larger, its table or chart takes the room.
+    void toolWindowsShrinkToTheirControls() {
+        QTemporaryDir dir;
+        FakeSerialPort port;
+        RecordingMessages messages;
+        TForm1 form(port, messages, dir.filePath("Tarvik.ini"));
+        form.show();
+        form.ShowTrafficMonitor();
+        form.ShowRecordWindow();
+        form.ShowBusScan();
+        for (QWidget* tool : QList<QWidget*>{form.trafficMonitor(), form.recordWindow(),
+                                             form.busScanWindow()}) {
+            QVERIFY(tool && tool->isVisible());
+            QVERIFY2(tool->minimumSize() != tool->maximumSize(), qPrintable(tool->objectName()));
+            tool->resize(1, 1);
+            QApplication::processEvents();
+            for (QWidget* control : tool->findChildren<QWidget*>()) {
+                if (!control->isVisibleTo(tool) || control->isWindow()) continue;
+                if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QLabel*>(control) &&
+                    !qobject_cast<QComboBox*>(control) && !qobject_cast<QLineEdit*>(control) &&
+                    !qobject_cast<QAbstractSpinBox*>(control))
+                    continue;
+                const QRect at(control->mapTo(tool, QPoint(0, 0)), control->size());
+                const QString what = tool->objectName() + QLatin1Char('/') +
+                                     control->objectName() + QLatin1Char(' ') +
+                                     control->metaObject()->className();
+                QVERIFY2(tool->rect().contains(at), qPrintable(what + QStringLiteral(" cut")));
+                QVERIFY2(control->width() >= control->minimumSizeHint().width(),
+                         qPrintable(what + QStringLiteral(" narrower than its text")));
+            }
+            const auto grows = [tool] {
+                QWidget* largest = nullptr;
+                for (QWidget* w : tool->findChildren<QAbstractScrollArea*>())
+                    if (w->isVisibleTo(tool) && (!largest || w->width() > largest->width()))
+                        largest = w;
+                return largest ? largest->size() : QSize();
+            };
+            const QSize small = grows();
+            tool->resize(tool->minimumSize() + QSize(200, 200));
+            QApplication::processEvents();
+            if (small.isValid()) {
+                QVERIFY2(grows().width() > small.width() && grows().height() > small.height(),
+                         qPrintable(tool->objectName()));
+            }
+        }
     }
 };
 
