@@ -165,6 +165,8 @@ void TrendChart::redraw() {
     }
     for (const auto& [unit, axis] : axes_) {
         const auto it = ranges.find(axis);
+        // An axis with nothing to show yet has no numbers, only its name.
+        axis->setLabelsVisible(it != ranges.end());
         if (it == ranges.end()) {
             axis->setRange(0, 1);
             continue;

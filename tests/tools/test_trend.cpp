@@ -3,6 +3,10 @@
 #include "trendbuffer.h"
 #include "trendchart.h"
 
+#include <QApplication>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace tarvik;
@@ -76,6 +80,43 @@ private slots:
         QCOMPARE(chart.tooltipText(3, at).section(u'\n', 0, 0), "Ia = 5,2500 A");
         QCOMPARE(chart.tooltipText(18, at).section(u'\n', 0, 0), "Kpa = 0,900");
         QLocale::setDefault(QLocale::c());
+    }
+
+    // The labels of the value axis tell its ticks apart: for power factors close together, and
+    // for an axis with nothing to show yet (which once read "1, 1, 1, 0, 0").
+    void valueAxisLabelsDiffer_data() {
+        QTest::addColumn<QList<float>>("kpa");
+        QTest::newRow("power factors") << QList<float>{0.95f, 0.97f, 0.99f};
+        QTest::newRow("no values yet") << QList<float>{};
+    }
+    void valueAxisLabelsDiffer() {
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        TrendChart chart;
+        chart.resize(800, 500);
+        chart.show();
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        QFETCH(QList<float>, kpa);
+        for (qsizetype i = 0; i < kpa.size(); ++i) {
+            MeasuredSet set = Set(220);
+            set.values[18] = kpa[i];
+            chart.add(now - 3000 + 1000 * i, set);
+        }
+        chart.setQuantities({18});
+        chart.redraw();
+        QApplication::processEvents();
+        // The numbers on the chart that are not times.
+        QStringList numbers;
+        static const QRegularExpression number(QStringLiteral("^-?\\d+(,\\d+)?$"));
+        for (QGraphicsItem* item : chart.scene()->items())
+            if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+                if (number.match(text->toPlainText()).hasMatch()) numbers << text->toPlainText();
+        QLocale::setDefault(QLocale::c());
+        if (kpa.isEmpty()) {
+            QVERIFY2(numbers.isEmpty(), qPrintable(numbers.join(u' ')));
+            return;
+        }
+        QVERIFY2(numbers.size() >= 3, qPrintable(numbers.join(u' ')));
+        QCOMPARE(QSet<QString>(numbers.begin(), numbers.end()).size(), numbers.size());
     }
 
     void keepsTenMinutes() {
