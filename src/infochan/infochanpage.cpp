@@ -3,6 +3,7 @@
 #include "linkcontrols.h"
 #include "messages.h"
 #include "modbuslink.h"
+#include "valueboxes.h"
 #include "warningcolour.h"
 
 #include <QComboBox>
@@ -22,7 +23,6 @@ namespace {
 // reads of one event only matters for a port that never runs dry.
 constexpr qint64 ReadChunk = 4 * InfoChanPacketSize;
 constexpr int MaxReadsPerEvent = 64;
-constexpr int ValueEditMinWidth = 100;
 
 void setTextColour(QWidget* w, QPalette::ColorRole role, Qt::GlobalColor colour) {
     QPalette p = w->palette();
@@ -148,25 +148,17 @@ QWidget* InfoChanPage::buildDeviceInfo() {
 }
 
 QWidget* InfoChanPage::buildValueBox(int box) {
-    auto* group = new QGroupBox(QString::fromUtf8(InfoChanBoxes[box]), this);
-    auto* grid = new QGridLayout(group);
+    QGridLayout* rows = nullptr;
+    QGroupBox* group = ValueBox(QString::fromUtf8(InfoChanBoxes[box]), this, rows);
     int row = 0;
     for (const InfoChanValueInfo& v : InfoChanValueTable) {
         if (v.box != box) continue;
-        if (row == 3) {
-            // As on the measurement page, a line sets the mean or total apart from the phases.
-            auto* line = new QFrame(group);
-            line->setFrameShape(QFrame::HLine);
-            line->setFrameShadow(QFrame::Sunken);
-            grid->addWidget(line, row++, 0, 1, 2);
-        }
-        auto* edit = readOnlyEdit(QString::fromUtf8(v.edit), group);
-        edit->setMinimumWidth(ValueEditMinWidth);
-        grid->addWidget(caption(QString::fromUtf8(v.label), group), row, 0);
-        grid->addWidget(edit, row++, 1);
-        valueEdits_[v.k] = edit;
+        // As on the measurement page, a bevel sets the mean or total apart from the phases.
+        if (row == 3) AddValueBevel(rows, row++);
+        valueEdits_[v.k] = AddValueLine(rows, row++, QString::fromUtf8(v.label),
+                                        QString::fromUtf8(v.edit));
     }
-    grid->setColumnStretch(1, 1);
+    rows->setRowStretch(row, 1);
     return group;
 }
 

@@ -2,10 +2,10 @@
 // statistics, and the grid of the 31 values in their nine boxes.
 #include "measurepage.h"
 
-#include "flatbackdrop.h"
 #include "lamp.h"
 #include "linkcontrols.h"
 #include "sunkentext.h"
+#include "valueboxes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -95,13 +95,6 @@ public:
 private:
     QWidget* corner_;
 };
-
-QFrame* Bevel(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
 
 } // namespace
 
@@ -212,40 +205,25 @@ QWidget* MeasurePage::buildValueGrid() {
     grid->setRowStretch(3, 1); // spare height goes below the boxes
 
     struct Box {
-        QGroupBox* widget;
         QGridLayout* rows;
         int next = 0;
     };
     std::array<Box, 9> boxes{};
     for (int g = 0; g < 9; ++g) {
-        auto* widget = new QGroupBox(QString::fromUtf8(GroupTitles[g]), area);
-        boxes[g] = {widget, new QGridLayout(widget)};
-        boxes[g].rows->setVerticalSpacing(4);
+        QGroupBox* widget = ValueBox(QString::fromUtf8(GroupTitles[g]), area, boxes[g].rows);
         if (g == ZeroSequenceGroup)
             boxes[g].rows->addWidget(new QLabel(QString::fromUtf8(ZeroSequenceSecondLine), widget),
                                      boxes[g].next++, 0, 1, 2);
         grid->addWidget(widget, g / 3, g % 3);
     }
 
-    // Wide enough for a value in the millions and for the no-information text.
-    const QFontMetrics fm = area->fontMetrics();
-    const int editWidth = std::max(fm.horizontalAdvance(QStringLiteral("-0 000 000,000")),
-                                   fm.horizontalAdvance(QStringLiteral("нет информ."))) +
-                          12;
     const auto& table = MeasuredValues();
     for (std::size_t pair = 0; pair < table.size(); ++pair) {
         const MeasuredValue& v = table[pair];
         Box& box = boxes[std::size_t(v.group)];
-        if (v.row == MeasuredValue::Total)
-            box.rows->addWidget(Bevel(box.widget), box.next++, 0, 1, 2);
-        // A value changes at every poll of a live device: the edit repaints itself alone.
-        auto* edit = new OnFlatBackdrop<QLineEdit>(box.widget);
-        edit->setObjectName(QLatin1String(v.edit));
-        edit->setReadOnly(true);
-        edit->setFixedWidth(editWidth);
-        box.rows->addWidget(new QLabel(QString::fromUtf8(v.label), box.widget), box.next, 0);
-        box.rows->addWidget(edit, box.next++, 1);
-        valueEdits_[pair] = edit;
+        if (v.row == MeasuredValue::Total) AddValueBevel(box.rows, box.next++);
+        valueEdits_[pair] = AddValueLine(box.rows, box.next++, QString::fromUtf8(v.label),
+                                         QLatin1String(v.edit));
     }
     for (Box& box : boxes)
         box.rows->setRowStretch(box.next, 1);
