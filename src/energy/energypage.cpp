@@ -32,8 +32,7 @@ const QString ClearingStatus = QStringLiteral("  Ждите. Идет очист
 
 // A counter, a date or a time, centred, at least as wide as `widest`, the widest it may show.
 SunkenTextLook ReadingLook(const QString& widest) {
-    return {.shape = QFrame::StyledPanel,
-            .alignment = Qt::AlignCenter,
+    return {.alignment = Qt::AlignCenter,
             .widest = widest,
             .width = 12,
             .fixedWidth = false};

@@ -45,8 +45,7 @@ const char* const ZeroSequenceSecondLine = "последовательности
 
 // A statistics text. Its size is fixed: the texts change at every request and reply, and a
 // label whose size may follow its text makes every change a layout pass of the whole page.
-const SunkenTextLook StatisticsLook{.shape = QFrame::StyledPanel,
-                                    .widest = QStringLiteral("59c 999mc"),
+const SunkenTextLook StatisticsLook{.widest = QStringLiteral("59c 999mc"),
                                     .width = 10,
                                     .heightMargin = 6,
                                     .fixedHeight = true,

@@ -25,7 +25,7 @@ namespace tarvik {
 namespace {
 
 // A read-only display of what the device reported: 150 pixels wide.
-const SunkenTextLook IdentityLook{.shape = QFrame::StyledPanel, .width = 150, .heightMargin = 8};
+const SunkenTextLook IdentityLook{.width = 150, .heightMargin = 8};
 
 // A group with one value control and its "Запись" button.
 QGroupBox* WriteGroup(const QString& caption, QWidget* value, QPushButton* write, QWidget* parent) {

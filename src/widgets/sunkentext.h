@@ -2,8 +2,8 @@
 // count the device reported. The pages' texts differ only in the fields of their look.
 #pragma once
 
-#include <QFrame>
 #include <QString>
+#include <Qt>
 
 class QLabel;
 class QWidget;
@@ -11,7 +11,6 @@ class QWidget;
 namespace tarvik {
 
 struct SunkenTextLook {
-    QFrame::Shape shape = QFrame::Panel; // or StyledPanel, which follows the style
     Qt::Alignment alignment = {};        // none: the label's own
     // The width: the advance of `widest` (the widest text it shows) plus `width`, or `width`
     // alone without one; a fixed width, or a minimum.

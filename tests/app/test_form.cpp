@@ -365,9 +365,9 @@ private slots:
             const long copiedBefore = BackdropStyle::copiedFrames();
             const QImage own = form.grab().toImage();
             QVERIFY2(own == through, qPrintable(name));
-            // The 31 value edits and the 5 statistics have two sizes of frame; a grab is drawn in
-            // a format of its own, so the first frame of each size is drawn anew.
-            QVERIFY2(BackdropStyle::copiedFrames() - copiedBefore >= 34, qPrintable(name));
+            // The 31 value edits have one size of frame (the statistics draw their own); a grab
+            // is drawn in a format of its own, so the first frame is drawn anew.
+            QVERIFY2(BackdropStyle::copiedFrames() - copiedBefore >= 30, qPrintable(name));
         }
     }
 
