@@ -13,6 +13,7 @@
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -25,6 +26,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <memory>
 
 namespace tarvik {
@@ -113,6 +115,29 @@ private slots:
                                                form.busScanWindow()})
             foreign << foreignWords(visibleTexts(window), window->objectName());
         QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(u'\n')));
+    }
+
+    // The calendar of "Прочие настройки" names months and days in Russian and starts the week
+    // on Monday on a machine whose language is another.
+    void calendarIsRussianWhateverTheLocale() {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        AppFixture app;
+        TForm1& form = app.start();
+        form.ShowHiddenPages();
+        auto* calendar = form.findChild<QCalendarWidget*>(QStringLiteral("sMonthCalendar"));
+        QVERIFY(calendar);
+        calendar->setCurrentPage(2026, 12);
+        const QLocale russian(QLocale::Russian, QLocale::Russia);
+        auto* month = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+        QVERIFY(month);
+        const QString december = month->text();
+        auto* days = calendar->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
+        QVERIFY(days);
+        const QString firstDay = days->model()->data(days->model()->index(0, 0)).toString();
+        QLocale::setDefault(before);
+        QCOMPARE(december, russian.standaloneMonthName(12));
+        QCOMPARE(firstDay, russian.dayName(1, QLocale::ShortFormat));
     }
 
     // The program's message boxes and Qt's own dialogs and menus as the program opens them,
