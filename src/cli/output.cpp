@@ -1,7 +1,9 @@
 #include "output.h"
 
 #include "decode.h"
+#include "measuredset.h"
 #include "measuredvalues.h"
+#include "measurementcsv.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,13 +22,11 @@ struct Value {
 };
 
 QList<Value> values(QByteArrayView data) {
+    const MeasuredSet set = DecodeMeasuredSet(data);
     QList<Value> out;
-    RegisterDecoder decoder;
-    const auto& table = MeasuredValues();
-    for (std::size_t pair = 0; pair < table.size(); ++pair) {
-        const float v = decoder.GetRegisterFloat(data, quint16(pair));
-        out.append({table[pair], decoder.noInfo() ? std::nullopt : std::optional<float>(v)});
-    }
+    for (std::size_t i = 0; i < set.values.size(); ++i)
+        out.append({MeasuredValues()[i],
+                    set.noInfo[i] ? std::nullopt : std::optional<float>(set.values[i])});
     return out;
 }
 
@@ -39,11 +39,6 @@ QString exact(float v) {
 
 QString name(const MeasuredValue& v) {
     return QString::fromLatin1(v.key);
-}
-
-QString csvColumn(const MeasuredValue& v) {
-    const QString unit = QString::fromLatin1(v.unit);
-    return unit.isEmpty() ? name(v) : QStringLiteral("%1 (%2)").arg(name(v), unit);
 }
 
 QString table(const Reading& r, bool stamped) {
@@ -61,13 +56,6 @@ QString table(const Reading& r, bool stamped) {
                    .arg(QString::fromLatin1(v.what.quantity));
     }
     return out;
-}
-
-QString csv(const Reading& r) {
-    QStringList fields{TimeText(r.at), QString::number(r.address)};
-    for (const Value& v : values(r.data))
-        fields << (v.value ? exact(*v.value) : QString());
-    return fields.join(',') + '\n';
 }
 
 QString json(const Reading& r) {
@@ -97,11 +85,7 @@ QString TimeText(const QDateTime& at) {
 }
 
 QString ReadingsHeader(Format format) {
-    if (format != Format::Csv) return {};
-    QStringList columns{QStringLiteral("time"), QStringLiteral("address")};
-    for (const MeasuredValue& v : MeasuredValues())
-        columns << csvColumn(v);
-    return columns.join(',') + '\n';
+    return format == Format::Csv ? MeasurementCsv::Header() : QString();
 }
 
 QString FormatReading(Format format, const Reading& reading, bool stamped) {
@@ -109,7 +93,7 @@ QString FormatReading(Format format, const Reading& reading, bool stamped) {
     case Format::Table:
         return table(reading, stamped);
     case Format::Csv:
-        return csv(reading);
+        return MeasurementCsv::Row(reading.at, reading.address, DecodeMeasuredSet(reading.data));
     case Format::Json:
         return json(reading);
     }

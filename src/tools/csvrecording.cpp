@@ -1,11 +1,8 @@
 #include "csvrecording.h"
 
-#include "decode.h"
 #include "measurementfeed.h"
 #include "modbuslink.h"
-#include "quantities.h"
-
-#include <QLocale>
+#include "measurementcsv.h"
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -16,50 +13,8 @@ namespace tarvik {
 namespace {
 
 constexpr int SyncPeriodMs = 1000;
-const QByteArray ByteOrderMark("\xEF\xBB\xBF");
-const QString LineEnd = QStringLiteral("\r\n");
 
 } // namespace
-
-// ---------------------------------------------------------------- format
-
-CsvFormat::CsvFormat()
-    : separator_(QLocale().decimalPoint() == QStringLiteral(",") ? u';' : u',') {}
-
-QString CsvFormat::field(const QString& text) const {
-    // Quoted only where the text would otherwise split or end the row ("Ua, B" under ",").
-    if (!text.contains(separator_) && !text.contains(u'"') && !text.contains(u'\n') &&
-        !text.contains(u'\r'))
-        return text;
-    return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
-
-QString CsvFormat::header() const {
-    QString line = field(QStringLiteral("Время"));
-    for (int i = 0; i < QuantityCount; ++i)
-        line += separator_ + field(Quantity(i).caption());
-    return line + LineEnd;
-}
-
-QString CsvFormat::row(const QDateTime& at, const MeasuredSet& set) const {
-    QString line = timeStamp(at);
-    for (int i = 0; i < QuantityCount; ++i) {
-        line += separator_;
-        // A value the device has no information on stays empty, like a missing reply: a
-        // spreadsheet draws both as gaps.
-        if (!set.noInfo[std::size_t(i)])
-            line += FormatNumber(double(set.values[std::size_t(i)]), QuantityDecimals(i), false);
-    }
-    return line + LineEnd;
-}
-
-QString CsvFormat::emptyRow(const QDateTime& at) const {
-    return timeStamp(at) + QString(QuantityCount, separator_) + LineEnd;
-}
-
-QString CsvFormat::timeStamp(const QDateTime& at) {
-    return at.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-}
 
 // ---------------------------------------------------------------- recorder
 
@@ -80,19 +35,21 @@ bool CsvRecorder::start(const QString& path) {
     path_ = path;
     rows_ = 0;
     file_ = std::make_unique<QFile>(path);
-    format_ = std::make_unique<CsvFormat>();
     if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        !put(ByteOrderMark + format_->header().toUtf8())) {
+        !put(MeasurementCsv::Header().toUtf8())) {
         error_ = file_->errorString();
         file_.reset();
         return false;
     }
     sync();
     // A measurement request already out gets its row too.
-    rowDue_ = link_.awaitingReply() && link_.inquiryKind() == Request::Measurement;
-    connections_ << connect(&link_, &ModbusLink::requestSent, this, [this](quint8 kind) {
-        rowDue_ = kind == KindNumber(Request::Measurement);
-    }) << connect(&feed_, &MeasurementFeed::measured, this, [this](const MeasuredSet& set) {
+    const auto noteRequest = [this] {
+        rowDue_ = link_.inquiryKind() == Request::Measurement;
+        if (rowDue_ && !link_.lastFrameSent().isEmpty())
+            address_ = quint8(link_.lastFrameSent()[0]);
+    };
+    if (link_.awaitingReply()) noteRequest();
+    connections_ << connect(&link_, &ModbusLink::requestSent, this, noteRequest) << connect(&feed_, &MeasurementFeed::measured, this, [this](const MeasuredSet& set) {
         append(QDateTime::currentDateTime(), set);
     }) << connect(&feed_, &MeasurementFeed::cleared, this, [this] {
         // Once per request: a damaged reply clears the values, and so does
@@ -115,13 +72,13 @@ void CsvRecorder::stop() {
 void CsvRecorder::append(const QDateTime& at, const MeasuredSet& set) {
     if (!file_) return;
     rowDue_ = false;
-    if (write(format_->row(at, set))) emit rowWritten(++rows_);
+    if (write(MeasurementCsv::Row(at, address_, set))) emit rowWritten(++rows_);
 }
 
 void CsvRecorder::appendGap(const QDateTime& at) {
     if (!file_) return;
     rowDue_ = false;
-    if (write(format_->emptyRow(at))) emit rowWritten(++rows_);
+    if (write(MeasurementCsv::GapRow(at, address_))) emit rowWritten(++rows_);
 }
 
 bool CsvRecorder::put(const QByteArray& bytes) {

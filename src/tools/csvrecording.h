@@ -1,13 +1,9 @@
 // "Запись в файл": every set of the 31 values the measurement page shows, appended to a CSV file
-// as it comes: a time stamp, then the values. A request whose reply is missing or damaged gets
-// a row with empty fields, so the gaps show.
-//
-// The file is written for a spreadsheet on the same machine: UTF-8 with a byte-order mark (so
-// the Cyrillic header reads right), the separators of the regional settings (";" between fields
-// where the decimal separator is a comma, "," where it is a point), no digit grouping, the
-// decimals the page shows. Each row reaches the system as soon as it is written, and the disk
-// at least once a second, so a crash of the program loses nothing and a power cut a second at
-// most.
+// as it comes, in the program's one dialect of measured values (measurementcsv.h): a time stamp,
+// the address, then the values. A request whose reply is missing or damaged gets a row with
+// empty fields, so the gaps show. Each row reaches the system as soon as it is written, and the
+// disk at least once a second, so a crash of the program loses nothing and a power cut a second
+// at most.
 #pragma once
 
 #include "measuredset.h"
@@ -26,25 +22,6 @@ namespace tarvik {
 class MeasurementFeed;
 class ModbusLink;
 
-// The lines of the file under the regional settings in force when it is made.
-class CsvFormat {
-public:
-    CsvFormat();
-    QChar separator() const { return separator_; }
-    // "Время", then the quantities with their units as the page shows them ("Ua, B").
-    QString header() const;
-    QString row(const QDateTime& at, const MeasuredSet& set) const;
-    // A request without a good reply: the time stamp and 31 empty fields.
-    QString emptyRow(const QDateTime& at) const;
-    // Local time, ISO 8601 with milliseconds: 2024-05-17T14:03:07.125.
-    static QString timeStamp(const QDateTime& at);
-
-private:
-    QString field(const QString& text) const;
-
-    QChar separator_;
-};
-
 class CsvRecorder : public QObject {
     Q_OBJECT
 public:
@@ -62,7 +39,7 @@ public:
     qint64 rows() const { return rows_; }
     QString errorString() const { return error_; }
 
-    // One row of values, or one of empty fields.
+    // One row of values, or one of empty fields, of the device last asked for its values.
     void append(const QDateTime& at, const MeasuredSet& set);
     void appendGap(const QDateTime& at);
 
@@ -80,13 +57,14 @@ private:
     MeasurementFeed& feed_;
     ModbusLink& link_;
     std::unique_ptr<QFile> file_;
-    std::unique_ptr<CsvFormat> format_;
     QList<QMetaObject::Connection> connections_;
     QString path_;
     QString error_;
     qint64 rows_ = 0;
     // A measurement request is out and its row is not written yet.
     bool rowDue_ = false;
+    // The logical number the last measurement request went to.
+    int address_ = 0;
     QElapsedTimer sinceSync_;
     QTimer syncLater_;
 };

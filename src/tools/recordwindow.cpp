@@ -1,5 +1,6 @@
 #include "recordwindow.h"
 
+#include "counted.h"
 #include "csvrecording.h"
 #include "measurementfeed.h"
 #include "messages.h"
@@ -155,12 +156,11 @@ void RecordWindow::showState() {
     const bool on = recorder_->recording();
     record_->setText(on ? StopCaption : StartCaption);
     const QString file = QDir::toNativeSeparators(recorder_->path());
+    const QString rows = Counted(recorder_->rows(), "измерение", "измерения", "измерений");
     if (on)
-        state_->setText(
-            QStringLiteral("Идет запись: %1, строк: %2").arg(file).arg(recorder_->rows()));
+        state_->setText(QStringLiteral("Идет запись: %1, записано %2").arg(file, rows));
     else if (recorder_->rows() > 0)
-        state_->setText(
-            QStringLiteral("Запись остановлена: %1, строк: %2").arg(file).arg(recorder_->rows()));
+        state_->setText(QStringLiteral("Запись остановлена: %1, записано %2").arg(file, rows));
     else
         state_->setText(QStringLiteral("Запись не ведется"));
 }

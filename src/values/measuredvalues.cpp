@@ -1,5 +1,10 @@
 #include "measuredvalues.h"
 
+#include "decode.h"
+#include "measuredset.h"
+
+#include <cstring>
+
 namespace tarvik {
 
 const std::array<MeasuredValue, 31>& MeasuredValues() {
@@ -41,6 +46,28 @@ const std::array<MeasuredValue, 31>& MeasuredValues() {
     }};
     // clang-format on
     return table;
+}
+
+QString RussianUnit(const MeasuredValue& v) {
+    // The page's captions write the volt with a Latin "B" that looks like the Cyrillic one; a
+    // file holds the real letters, so that a search for "В" finds them.
+    static const struct {
+        const char* si;
+        const char* russian;
+    } units[] = {{"V", "В"}, {"A", "А"}, {"W", "Вт"}, {"var", "вар"}, {"VA", "В·А"}, {"Hz", "Гц"}};
+    for (const auto& u : units)
+        if (std::strcmp(v.unit, u.si) == 0) return QString::fromUtf8(u.russian);
+    return {};
+}
+
+MeasuredSet DecodeMeasuredSet(QByteArrayView block) {
+    MeasuredSet set;
+    RegisterDecoder decoder;
+    for (std::size_t pair = 0; pair < set.values.size(); ++pair) {
+        set.values[pair] = decoder.GetRegisterFloat(block, quint16(pair));
+        set.noInfo[pair] = decoder.noInfo();
+    }
+    return set;
 }
 
 } // namespace tarvik

@@ -3,6 +3,8 @@
 // reader prints the same quantities with the same formats as the window.
 #pragma once
 
+#include <QByteArrayView>
+#include <QString>
 #include <QtGlobal>
 #include <array>
 
@@ -26,6 +28,13 @@ struct MeasuredValue {
 };
 
 const std::array<MeasuredValue, 31>& MeasuredValues();
+
+// The quantity's unit in Cyrillic letters ("В", "Вт", "В·А"); empty for the power factors.
+QString RussianUnit(const MeasuredValue& v);
+
+// The 31 values of a measurement block's data bytes.
+struct MeasuredSet;
+MeasuredSet DecodeMeasuredSet(QByteArrayView block);
 
 // Registers of the measurement block and the length of its function 03 reply (address,
 // function, byte count, 124 data bytes, CRC).

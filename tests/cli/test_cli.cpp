@@ -174,17 +174,22 @@ private slots:
                     .startsWith(QStringLiteral("# 2025-03-01T12:00:00.250+03:00, address 7\n")));
     }
 
+    // The window's recording's dialect (its own tests hold the details).
     void csv() {
-        const QStringList header = ReadingsHeader(Format::Csv).trimmed().split(',');
-        const QStringList row = FormatReading(Format::Csv, {At, 7, Block()}).trimmed().split(',');
-        QCOMPARE(header.size(), 33);
+        const QString header = ReadingsHeader(Format::Csv);
+        QVERIFY(header.startsWith(QChar(0xFEFF)));
+        const QStringList columns = header.mid(1).chopped(2).split(u';');
+        const QString line = FormatReading(Format::Csv, {At, 7, Block()});
+        QVERIFY(line.endsWith(QStringLiteral("\r\n")));
+        const QStringList row = line.chopped(2).split(u';');
+        QCOMPARE(columns.size(), 33);
         QCOMPARE(row.size(), 33);
-        const auto field = [&](const QString& column) { return row.at(header.indexOf(column)); };
-        QCOMPARE(field("time"), QStringLiteral("2025-03-01T12:00:00.250+03:00"));
-        QCOMPARE(field("address"), QStringLiteral("7"));
-        QCOMPARE(field("Ua (V)"), QStringLiteral("220.5"));
-        QCOMPARE(field("Ia (A)"), QStringLiteral("0.5"));
-        QCOMPARE(field("Uo (V)"), QString());
+        const auto field = [&](const QString& column) { return row.at(columns.indexOf(column)); };
+        QCOMPARE(field("Время"), At.toLocalTime().toString("yyyy-MM-ddTHH:mm:ss.zzz"));
+        QCOMPARE(field("Адрес"), QStringLiteral("7"));
+        QCOMPARE(field("Ua, В"), QStringLiteral("220,5"));
+        QCOMPARE(field("Ia, А"), QStringLiteral("0,5"));
+        QCOMPARE(field("Uo, В"), QString());
         QCOMPARE(field("Kp"), QStringLiteral("0"));
     }
 

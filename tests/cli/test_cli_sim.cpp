@@ -49,10 +49,10 @@ QHash<QString, double> Values(const QString& format, const QString& out) {
         for (const QString& line : lines)
             values[line.section(' ', 0, 0)] = line.simplified().section(' ', 1, 1).toDouble();
     } else if (format == QLatin1String("csv")) {
-        const QStringList header = lines.value(0).split(',');
-        const QStringList row = lines.value(1).split(',');
+        const QStringList header = lines.value(0).trimmed().split(';');
+        const QStringList row = lines.value(1).trimmed().split(';');
         for (qsizetype i = 2; i < header.size() && i < row.size(); ++i)
-            values[header[i].section(' ', 0, 0)] = row[i].toDouble();
+            values[header[i].section(',', 0, 0)] = QString(row[i]).replace(',', '.').toDouble();
     } else {
         const QJsonArray list =
             QJsonDocument::fromJson(lines.value(0).toUtf8())["values"].toArray();
@@ -120,7 +120,8 @@ private slots:
         QVERIFY2(r.status == 0, qPrintable(r.err));
         const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 4); // the header and three readings
-        QVERIFY(lines[0].startsWith(QStringLiteral("time,address,Ua (V)")));
+        // (QString::fromUtf8 has already taken the byte-order mark off.)
+        QVERIFY2(lines[0].startsWith(QStringLiteral("Время;Адрес;Ua, В;")), qPrintable(lines[0]));
     }
 
     // Each failure has the exit status the manual page gives it and says what it is; a run that

@@ -3,6 +3,7 @@
 // did to each reply; the information channel's packets come in runs while the page goes on
 // showing them.
 #include "csvrecording.h"
+#include "decode.h"
 #include "livewindow.h"
 #include "measurepage.h"
 #include "recordwindow.h"
@@ -104,21 +105,26 @@ private slots:
 
         const QStringList lines = CsvLines(csv);
         QCOMPARE(lines.size(), 1 + requests);
-        QVERIFY(lines[0].startsWith(QStringLiteral("Время;Ua, B;")));
-        const QString empty(31, u';');
+        QVERIFY(lines[0].startsWith(QStringLiteral("Время;Адрес;Ua, В;")));
+        const QString empty = QStringLiteral(";1") + QString(31, u';');
         int gaps = 0;
         for (const QString& line : lines.sliced(1)) {
-            QCOMPARE(line.count(u';'), 31);
+            QCOMPARE(line.count(u';'), 32);
             gaps += line.endsWith(empty);
         }
         QCOMPARE(gaps, dropped + damaged);
-        // The last row holds what the page shows, without the digit grouping.
+        // The last row holds what the page shows, to all the digits the device sent.
         const QStringList last = lines.last().split(u';');
         const auto& table = MeasurePage::MeasuredValues();
+        const QLocale russian(QLocale::Russian);
         for (std::size_t i = 0; i < table.size(); ++i) {
-            QString shown = w.find<QLineEdit>(table[i].edit)->text();
-            shown.remove(QLocale().groupSeparator());
-            QCOMPARE(last[qsizetype(i) + 1], shown);
+            const QString field = last[qsizetype(i) + 2];
+            bool number = false;
+            const double value = russian.toDouble(field, &number);
+            QVERIFY2(number, qPrintable(field));
+            // Read back as a float it is the device's float, which the page rounds.
+            QCOMPARE(FormatNumber(double(float(value)), table[i].code == 4 ? 4 : 3),
+                     w.find<QLineEdit>(table[i].edit)->text());
         }
         QVERIFY(w.messages.entries.isEmpty());
     }

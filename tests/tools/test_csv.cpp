@@ -1,7 +1,9 @@
-// The recording of the polled values: the lines of the file under the C and the Russian
-// regional settings, one row for each request of the measurement page, the file readable while
+// The recording of the polled values: the lines of the file, the same under the C and the
+// Russian regional settings, one row for each request of the measurement page, the file readable while
 // it is written, and a file that cannot be written.
+#include "counted.h"
 #include "csvrecording.h"
+#include "measurementcsv.h"
 #include "fakeserialport.h"
 #include "frames.h"
 #include "measurepage.h"
@@ -11,6 +13,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -18,6 +21,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <limits>
 #include <memory>
 #include <sys/resource.h>
 
@@ -76,70 +80,67 @@ class CsvTest : public QObject {
 private slots:
     void cleanup() { QLocale::setDefault(QLocale::c()); }
 
-    void header_data() {
+    // The dialect does not follow the regional settings: the same lines under C and Russian.
+    void lines_data() {
         QTest::addColumn<QLocale>("locale");
-        QTest::addColumn<QString>("start");
-        QTest::addColumn<QString>("end");
-        // "Ua, B" holds the comma that separates the fields under C: it is quoted there.
-        QTest::newRow("C") << QLocale::c() << "Время,\"Ua, B\",\"Ub, B\",\"Uc, B\",\"Ia, A\","
-                           << ",Kpc,\"P, Bт\",\"Q, вар\",\"S, BА\",Kp,\"F, Гц\",\"Uфср, B\","
-                              "\"Iср, A\",\"Uлср, B\",\"Uo, B\",\"Io, A\"\r\n";
-        QTest::newRow("ru") << Russian << "Время;Ua, B;Ub, B;Uc, B;Ia, A;"
-                            << ";Kpc;P, Bт;Q, вар;S, BА;Kp;F, Гц;Uфср, B;Iср, A;Uлср, B;Uo, B;"
-                               "Io, A\r\n";
+        QTest::newRow("C") << QLocale::c();
+        QTest::newRow("ru") << Russian;
     }
-    void header() {
+    void lines() {
         QFETCH(QLocale, locale);
         QLocale::setDefault(locale);
-        QFETCH(QString, start);
-        QFETCH(QString, end);
-        const QString h = CsvFormat().header();
-        QVERIFY2(h.startsWith(start) && h.endsWith(end), qPrintable(h));
-    }
+        const QString header = MeasurementCsv::Header();
+        QVERIFY2(header.startsWith(QStringLiteral("\uFEFFВремя;Адрес;Ua, В;Ub, В;Uc, В;Ia, А;")),
+                 qPrintable(header));
+        // The units in Cyrillic letters: no Latin look-alike "B" for the volt.
+        QVERIFY2(header.endsWith(QStringLiteral(";Kpc;P, Вт;Q, вар;S, В·А;Kp;F, Гц;Uфср, В;"
+                                                "Iср, А;Uлср, В;Uo, В;Io, А\r\n")),
+                 qPrintable(header));
+        QVERIFY(!header.contains(u'B'));
 
-    void row_data() {
-        QTest::addColumn<QLocale>("locale");
-        QTest::addColumn<QString>("line");
-        // Ua 220.5, Ia 5.25 (four decimals), Pa -1234567 (no grouping), Qa a negative value
-        // too small to show, Uo without information; the rest 0.
-        QStringList c{"2024-05-17T14:03:07.125", "220.500", "0.000", "0.000", "5.2500"};
-        c << "0.0000"
-          << "0.0000"
-          << "0.000"
-          << "0.000"
-          << "0.000"
-          << "-1234567.000"
-          << "0.000"
-          << "0.000"
-          << "0.000";
-        for (int i = 13; i < 27; ++i)
-            c << "0.000";
-        c << "0.0000"
-          << "0.000"
-          << ""
-          << "0.0000";
-        QTest::newRow("C") << QLocale::c() << c.join(u',') + "\r\n";
-        QStringList ru = c;
-        for (qsizetype i = 1; i < ru.size(); ++i)
-            ru[i].replace(u'.', u',');
-        QTest::newRow("ru") << Russian << ru.join(u';') + "\r\n";
-    }
-    void row() {
-        QFETCH(QLocale, locale);
-        QLocale::setDefault(locale);
+        // Ua 220.5, Ia 5.25, Pa -1234567 (no grouping, no exponent), Qa a tiny negative value
+        // kept to its digits, Qb a float with no short decimal, Uo without information, F no
+        // number at all; the rest 0.
         MeasuredSet set;
         set.values[0] = 220.5f;
         set.values[3] = 5.25f;
         set.values[9] = -1234567.0f;
         set.values[12] = -0.0001f;
+        set.values[13] = 0.1f;
+        set.values[25] = std::numeric_limits<float>::quiet_NaN();
         set.noInfo[29] = true;
-        QTEST(CsvFormat().row(At(), set), "line");
+        QStringList fields(33, QStringLiteral("0"));
+        fields[0] = QStringLiteral("2024-05-17T14:03:07.125");
+        fields[1] = QStringLiteral("7");
+        fields[2] = QStringLiteral("220,5");
+        fields[5] = QStringLiteral("5,25");
+        fields[11] = QStringLiteral("-1234567");
+        fields[14] = QStringLiteral("-0,0001");
+        fields[15] = QStringLiteral("0,1");
+        fields[27] = QString();
+        fields[31] = QString();
+        QCOMPARE(MeasurementCsv::Row(At(), 7, set), fields.join(u';') + "\r\n");
+        QCOMPARE(MeasurementCsv::GapRow(At(), 7),
+                 QStringLiteral("2024-05-17T14:03:07.125;7") + QString(31, u';') + "\r\n");
     }
 
-    void emptyRow() {
-        QLocale::setDefault(Russian);
-        QCOMPARE(CsvFormat().emptyRow(At()),
-                 QStringLiteral("2024-05-17T14:03:07.125") + QString(31, u';') + "\r\n");
+    // The count of rows in the window, in the plural form its number takes.
+    void countedForms_data() {
+        QTest::addColumn<qint64>("n");
+        QTest::addColumn<QString>("text");
+        const struct {
+            qint64 n;
+            const char* text;
+        } cases[] = {{0, "0 измерений"},   {1, "1 измерение"},     {2, "2 измерения"},
+                     {4, "4 измерения"},   {5, "5 измерений"},     {11, "11 измерений"},
+                     {12, "12 измерений"}, {14, "14 измерений"},   {21, "21 измерение"},
+                     {22, "22 измерения"}, {111, "111 измерений"}, {1001, "1001 измерение"}};
+        for (const auto& c : cases)
+            QTest::addRow("%lld", c.n) << c.n << QString::fromUtf8(c.text);
+    }
+    void countedForms() {
+        QFETCH(qint64, n);
+        QTEST(Counted(n, "измерение", "измерения", "измерений"), "text");
     }
 
     // One row for each measurement request: its values, or empty fields when its reply is
@@ -150,22 +151,23 @@ private slots:
         b.record(b.path);
         QVERIFY(b.window.recorder().recording());
         QCOMPARE(b.lines().size(), 1);
-        QCOMPARE(b.lines()[0].split(u';').size(), 32);
+        QCOMPARE(b.lines()[0].split(u';').size(), 33);
 
         b.start()->click();
         b.port.feed(Reply220(29)); // Uo without information
         QStringList lines = b.lines();
         QCOMPARE(lines.size(), 2);
         const QStringList fields = lines[1].split(u';');
-        QCOMPARE(fields.size(), 32);
+        QCOMPARE(fields.size(), 33);
         QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}$")
                      .match(fields[0])
                      .hasMatch(),
                  qPrintable(fields[0]));
-        QCOMPARE(fields[1], "220,500");
-        QCOMPARE(fields[4], "220,5000");
-        QCOMPARE(fields[30], "");
-        QCOMPARE(fields[31], "220,5000");
+        QCOMPARE(fields[1], "1");
+        QCOMPARE(fields[2], "220,5");
+        QCOMPARE(fields[5], "220,5");
+        QCOMPARE(fields[31], "");
+        QCOMPARE(fields[32], "220,5");
 
         // A damaged reply and the time-out that ends its wait: one row.
         b.start()->click();
@@ -186,10 +188,13 @@ private slots:
         lines = b.lines();
         QCOMPARE(lines.size(), 4);
         for (const QString& gap : lines.sliced(2)) {
-            QCOMPARE(gap.count(u';'), 31);
-            QVERIFY2(gap.endsWith(QString(31, u';')), qPrintable(gap));
+            QCOMPARE(gap.count(u';'), 32);
+            QVERIFY2(gap.endsWith(QStringLiteral(";1") + QString(31, u';')), qPrintable(gap));
         }
         QCOMPARE(b.window.recorder().rows(), 3);
+        QVERIFY(b.window.findChild<QLabel*>("LabelRecordState")
+                    ->text()
+                    .endsWith(QStringLiteral(", записано 3 измерения")));
 
         // Stopped: the values go on, the file stays as it is.
         b.window.recordClicked();
