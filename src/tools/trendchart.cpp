@@ -86,7 +86,6 @@ QValueAxis* TrendChart::axisFor(const QString& unit) {
     auto* axis = new QValueAxis(chart());
     // The power factors have no unit; their axis is named after them.
     axis->setTitleText(unit.isEmpty() ? QStringLiteral("Kp") : unit);
-    axis->setLabelFormat(QStringLiteral("%.6g"));
     // Units alternate between the left and the right side.
     chart()->addAxis(axis, axes_.size() % 2 == 0 ? Qt::AlignLeft : Qt::AlignRight);
     axes_[unit] = axis;
@@ -165,8 +164,9 @@ void TrendChart::redraw() {
     }
     for (const auto& [unit, axis] : axes_) {
         const auto it = ranges.find(axis);
-        // An axis with nothing to show yet has no numbers, only its name.
-        axis->setLabelsVisible(it != ranges.end());
+        // An axis with nothing to show yet has no numbers, only its name. Its labels stay, blank:
+        // hidden ones would leave the name no room, and it would be cut to an ellipsis.
+        axis->setLabelFormat(it != ranges.end() ? QStringLiteral("%.6g") : QStringLiteral(" "));
         if (it == ranges.end()) {
             axis->setRange(0, 1);
             continue;

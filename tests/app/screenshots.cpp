@@ -1,8 +1,9 @@
 // Pictures of every page of the main window in every theme, and of the questions asked before
 // a write, for reviewing the look:
 //   app_screenshots OUTDIR [THEME...]
-// or the whole screen with the window on it, showing one page (1, the settings, by default):
-//   app_screenshots --screen FILE.png [PAGE]
+// or the whole screen with the window on it, showing one page (1, the settings, by default;
+// the hidden ones shown too) or a tool window opened beside it:
+//   app_screenshots --screen FILE.png [PAGE|monitor|record|scan]
 // Runs on any display (xvfb-run is enough); the window talks to an in-memory port.
 #include "fakeserialport.h"
 #include "form1.h"
@@ -18,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <map>
 
 namespace {
 
@@ -51,13 +54,22 @@ int main(int argc, char** argv) {
     const QStringList args = QApplication::arguments().mid(1);
     if (args.isEmpty()) return 2;
     if (args.first() == QStringLiteral("--screen") && args.size() > 1) {
+        const std::map<QString, void (tarvik::TForm1::*)()> tools{
+            {QStringLiteral("monitor"), &tarvik::TForm1::ShowTrafficMonitor},
+            {QStringLiteral("record"), &tarvik::TForm1::ShowRecordWindow},
+            {QStringLiteral("scan"), &tarvik::TForm1::ShowBusScan},
+        };
         QTemporaryDir dir;
         tarvik::FakeSerialPort port;
         tarvik::RecordingMessages messages;
         tarvik::TForm1 form(port, messages, dir.filePath(QStringLiteral("Tarvik.ini")));
-        form.pages()->setCurrentIndex(args.size() > 2 ? args.at(2).toInt() : 1);
+        form.ShowHiddenPages();
+        const QString view = args.value(2, QStringLiteral("1"));
+        const auto tool = tools.find(view);
+        form.pages()->setCurrentIndex(tool != tools.end() ? 0 : view.toInt());
         form.show();
         if (!QTest::qWaitForWindowExposed(&form)) return 1;
+        if (tool != tools.end()) (form.*tool->second)();
         QTest::qWait(300);
         return form.screen()->grabWindow(0).save(args.at(1)) ? 0 : 1;
     }

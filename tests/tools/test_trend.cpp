@@ -106,11 +106,16 @@ private slots:
         QApplication::processEvents();
         // The numbers on the chart that are not times.
         QStringList numbers;
+        bool titled = false;
         static const QRegularExpression number(QStringLiteral("^-?\\d+(,\\d+)?$"));
         for (QGraphicsItem* item : chart.scene()->items())
-            if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+            if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible()) {
                 if (number.match(text->toPlainText()).hasMatch()) numbers << text->toPlainText();
+                titled |= text->toPlainText() == QStringLiteral("Kp");
+            }
         QLocale::setDefault(QLocale::c());
+        // The axis carries its name whole, not cut to an ellipsis.
+        QVERIFY(titled);
         if (kpa.isEmpty()) {
             QVERIFY2(numbers.isEmpty(), qPrintable(numbers.join(u' ')));
             return;
