@@ -16,49 +16,32 @@ namespace tarvik {
 namespace {
 
 constexpr int SyncPeriodMs = 1000;
-const QByteArray ByteOrderMark("\xEF\xBB\xBF");
-const QString LineEnd = QStringLiteral("\r\n");
 
 } // namespace
 
 // ---------------------------------------------------------------- format
 
-CsvFormat::CsvFormat()
-    : separator_(QLocale().decimalPoint() == QStringLiteral(",") ? u';' : u',') {}
-
-QString CsvFormat::field(const QString& text) const {
-    // Quoted only where the text would otherwise split or end the row ("Ua, B" under ",").
-    if (!text.contains(separator_) && !text.contains(u'"') && !text.contains(u'\n') &&
-        !text.contains(u'\r'))
-        return text;
-    return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
-
 QString CsvFormat::header() const {
-    QString line = field(QStringLiteral("Время"));
+    QStringList fields{QStringLiteral("Время")};
     for (int i = 0; i < QuantityCount; ++i)
-        line += separator_ + field(Quantity(i).caption());
-    return line + LineEnd;
+        fields << Quantity(i).caption();
+    return text_.line(fields);
 }
 
 QString CsvFormat::row(const QDateTime& at, const MeasuredSet& set) const {
     QString line = timeStamp(at);
     for (int i = 0; i < QuantityCount; ++i) {
-        line += separator_;
+        line += separator();
         // A value the device has no information on stays empty, like a missing reply: a
         // spreadsheet draws both as gaps.
         if (!set.noInfo[std::size_t(i)])
-            line += FormatNumber(double(set.values[std::size_t(i)]), QuantityDecimals(i), false);
+            line += CsvText::number(double(set.values[std::size_t(i)]), QuantityDecimals(i));
     }
-    return line + LineEnd;
+    return line + CsvText::LineEnd;
 }
 
 QString CsvFormat::emptyRow(const QDateTime& at) const {
-    return timeStamp(at) + QString(QuantityCount, separator_) + LineEnd;
-}
-
-QString CsvFormat::timeStamp(const QDateTime& at) {
-    return at.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    return timeStamp(at) + QString(QuantityCount, separator()) + CsvText::LineEnd;
 }
 
 // ---------------------------------------------------------------- recorder
@@ -82,7 +65,7 @@ bool CsvRecorder::start(const QString& path) {
     file_ = std::make_unique<QFile>(path);
     format_ = std::make_unique<CsvFormat>();
     if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        !put(ByteOrderMark + format_->header().toUtf8())) {
+        !put(CsvText::ByteOrderMark + format_->header().toUtf8())) {
         error_ = file_->errorString();
         file_.reset();
         return false;

@@ -10,6 +10,7 @@
 // most.
 #pragma once
 
+#include "csvtext.h"
 #include "measuredset.h"
 
 #include <QDateTime>
@@ -29,20 +30,17 @@ class ModbusLink;
 // The lines of the file under the regional settings in force when it is made.
 class CsvFormat {
 public:
-    CsvFormat();
-    QChar separator() const { return separator_; }
+    QChar separator() const { return text_.separator(); }
     // "Время", then the quantities with their units as the page shows them ("Ua, B").
     QString header() const;
     QString row(const QDateTime& at, const MeasuredSet& set) const;
     // A request without a good reply: the time stamp and 31 empty fields.
     QString emptyRow(const QDateTime& at) const;
     // Local time, ISO 8601 with milliseconds: 2024-05-17T14:03:07.125.
-    static QString timeStamp(const QDateTime& at);
+    static QString timeStamp(const QDateTime& at) { return CsvText::timeStamp(at); }
 
 private:
-    QString field(const QString& text) const;
-
-    QChar separator_;
+    CsvText text_;
 };
 
 class CsvRecorder : public QObject {
