@@ -3,6 +3,7 @@
 #include "csvtext.h"
 #include "decode.h"
 
+#include <QFont>
 #include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
@@ -28,7 +29,7 @@ QStringList CalibrationColumns() {
     return {QStringLiteral("Время"),   QStringLiteral("Канал"),
             QStringLiteral("Действие"), QStringLiteral("Эталон"),
             QStringLiteral("До"),      QStringLiteral("После"),
-            QStringLiteral("Отклонение, %"), QStringLiteral("Сохранено в приборе")};
+            QStringLiteral("Отклонение, %"), QStringLiteral("Сохранено")};
 }
 
 QString CalibrationNumberText(const std::optional<double>& value) {
@@ -98,8 +99,8 @@ QString CalibrationProtocolHtml(const QList<CalibrationSession>& sessions) {
         }
         html += QStringLiteral("</table>");
         html += QStringLiteral(
-            "<p>Отклонение — показание после шага относительно эталона. «Сохранено в приборе»: "
-            "после шага прибор подтвердил команду «Сохранить изменения».</p>");
+            "<p>Отклонение — показание после шага относительно эталона. «Сохранено»: после шага "
+            "прибор подтвердил команду «Сохранить изменения».</p>");
         html += QStringLiteral("<p><br/><br/>Подпись: ____________________</p></div>");
     }
     return html + QStringLiteral("</body></html>");
@@ -145,6 +146,9 @@ bool ExportCalibrationPdf(const QString& path, const QList<CalibrationSession>& 
         writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
         writer.setResolution(300);
         QTextDocument document;
+        QFont font = document.defaultFont();
+        font.setPointSizeF(10);
+        document.setDefaultFont(font);
         document.setHtml(CalibrationProtocolHtml(sessions));
         // The pages are laid out on the writer's page size.
         document.print(&writer);

@@ -19,14 +19,14 @@ namespace tarvik {
 
 namespace {
 
-// "1 строка", "2 строки", "5 строк".
-QString LinesText(qsizetype n) {
+// "1 повреждённая строка", "2 повреждённые строки", "5 повреждённых строк".
+QString DamagedLinesText(qsizetype n) {
     const qsizetype tens = n % 100, units = n % 10;
-    const char* word = (tens >= 11 && tens <= 14) ? "строк"
-                       : units == 1               ? "строка"
-                       : (units >= 2 && units <= 4) ? "строки"
-                                                    : "строк";
-    return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(word));
+    const char* words = (tens >= 11 && tens <= 14)      ? "повреждённых строк"
+                        : units == 1                    ? "повреждённая строка"
+                        : (units >= 2 && units <= 4)    ? "повреждённые строки"
+                                                        : "повреждённых строк";
+    return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(words));
 }
 
 // "Прибор № 123456" from the records of a log, or from its file name while it holds none.
@@ -96,7 +96,7 @@ CalibrationRecordsWindow::CalibrationRecordsWindow(const CalibrationLog& log, Me
                                             QStringLiteral("Документы PDF (*.pdf)"));
     };
     reload();
-    resize(1000, 520);
+    resize(1100, 520);
 }
 
 void CalibrationRecordsWindow::setLog(const CalibrationLog& log) {
@@ -136,16 +136,17 @@ void CalibrationRecordsWindow::showLog() {
     reading_ = path.isEmpty() ? CalibrationLogReading{} : CalibrationLog::read(path);
     table_->setRowCount(0);
     int row = 0;
+    int number = 0;
     for (const CalibrationSession& session : GroupSessions(reading_.records)) {
-        const QString start =
-            session.records.first().at.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+        // The sessions numbered in the order they began.
+        const QString ordinal = QString::number(++number);
         for (const CalibrationRecord& record : session.records) {
             table_->insertRow(row);
-            QStringList fields{start};
+            QStringList fields{ordinal};
             fields << CalibrationFields(record);
             for (int column = 0; column < fields.size(); ++column) {
                 auto* item = new QTableWidgetItem(fields[column]);
-                if (column >= 4 && column <= 7)
+                if (column == 0 || (column >= 4 && column <= 7))
                     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
                 table_->setItem(row, column, item);
             }
@@ -168,8 +169,8 @@ void CalibrationRecordsWindow::showLog() {
         QStringList numbers;
         for (int n : reading_.damagedLines)
             numbers << QString::number(n);
-        state += QStringLiteral("\nПропущено повреждённых записей: %1 (номера строк: %2).")
-                     .arg(LinesText(reading_.damagedLines.size()), numbers.join(u", "));
+        state += QStringLiteral("\nПропущено: %1 (номера %2).")
+                     .arg(DamagedLinesText(reading_.damagedLines.size()), numbers.join(u", "));
     }
     state_->setText(state);
 }
