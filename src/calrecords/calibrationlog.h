@@ -60,7 +60,7 @@ public:
     // The logs live in `folder`; by default the program's data folder.
     explicit CalibrationLog(const QString& folder = defaultFolder());
 
-    // "<AppDataLocation>/calibration" (~/.local/share/<program>/calibration).
+    // "<AppDataLocation>/calibration" (~/.local/share/Tarvik/calibration).
     static QString defaultFolder();
     QString folder() const { return folder_; }
     // The log of a device: "device-123456.jsonl"; "device-unknown.jsonl" when its number is not

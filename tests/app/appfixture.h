@@ -3,6 +3,8 @@
 #pragma once
 
 #include "fakeserialport.h"
+#include "calibrationlog.h"
+#include "calibrationrecorder.h"
 #include "form1.h"
 #include "messages.h"
 #include "modbuslink.h"
@@ -55,6 +57,8 @@ struct AppFixture {
     TForm1& start() {
         form.reset();
         form = std::make_unique<TForm1>(port, messages, iniPath);
+        // Calibration records of the tests stay out of the user's data folder.
+        form->calibrationRecorder().setLog(CalibrationLog(dir.filePath(QStringLiteral("calibration"))));
         return *form;
     }
     // The user brings a page to the front.

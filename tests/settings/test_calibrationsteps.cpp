@@ -2,7 +2,10 @@
 // acknowledged it, with the reading shown when it was made and the first reading after it; one
 // the device refused, or one replaced before it left, is not reported as made.
 #include "calibrationbench.h"
+#include "decimalspinedit.h"
 #include "linkup.h"
+#include "outputsbench.h"
+#include "spinbutton.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -155,6 +158,45 @@ private slots:
         QCOMPARE(b.steps[0].channel, QStringLiteral("Ib, А"));
         QCOMPARE(b.steps[0].before, std::optional<double>(4.5));
         QVERIFY(!b.steps[0].after);
+    }
+
+    // The current outputs: a trim and a measured current count once the device acknowledged
+    // them, with the output and the point it was at; a refused one does not; the store is
+    // said apart.
+    void currentOutputSteps() {
+        OutputsBench b;
+        Steps steps;
+        QObject::connect(&b.outputs(), &CurrentOutputsPage::calibrationStep,
+                         [&](const CalibrationStep& s) { steps << s; });
+        QSignalSpy stored(&b.outputs(), &CurrentOutputsPage::settingsStored);
+        b.calibrating();
+        b.find<SpinButton>("sUpDownFast3")->downButton()->click();
+        QVERIFY(b.tick());
+        QCOMPARE(b.last(), Write06(643, 12));
+        QVERIFY(steps.isEmpty());
+        b.acknowledge06();
+        b.settle();
+        b.find<SpinButton>("sUpDownCurr1")->upButton()->click();
+        QVERIFY(b.tick());
+        b.port.feed(Busy06); // refused: not a step
+        b.choosePoint(0);      // upper
+        b.find<DecimalSpinEdit>("sDecimalSpinEditCurr2")->setText(QStringLiteral("19.985"));
+        b.click("sBitBtnEnterCurr2");
+        QVERIFY(b.tick());
+        QCOMPARE(b.last(), FloatWrite(1924, 19.985f));
+        b.acknowledge16();
+        b.click("BitBtnSeveHwCurrInfo");
+        b.writeAcknowledged();
+        QCOMPARE(stored.size(), 1);
+
+        QCOMPARE(steps.size(), 2);
+        QCOMPARE(steps[0].channel, QStringLiteral("Токовый выход 3 (средний предел), мА"));
+        QCOMPARE(steps[0].action, QStringLiteral("подстройка вниз × 10"));
+        QVERIFY(!steps[0].reference && !steps[0].before && !steps[0].after);
+        QCOMPARE(steps[1].channel, QStringLiteral("Токовый выход 2 (верхний предел), мА"));
+        QCOMPARE(steps[1].action, QStringLiteral("измеренное значение"));
+        QCOMPARE(steps[1].reference, std::optional<double>(19.985));
+        QVERIFY(!steps[1].before && !steps[1].after);
     }
 };
 
