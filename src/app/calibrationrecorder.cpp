@@ -16,11 +16,9 @@ void CalibrationRecorder::record(const CalibrationStep& step) {
     const CalibrationDevice device{device_.deviceNumber(), device_.address()};
     if (session_.isEmpty()) {
         session_ = NewCalibrationSession(now);
-        sessionDevice_ = device;
         failureShown_ = false;
     }
-    // A read-out during the session names the device: its later steps go to its own log,
-    // under the same session.
+    // The store command's line goes to the log of the session's latest step.
     sessionDevice_ = device;
     CalibrationRecord record;
     record.at = now;
