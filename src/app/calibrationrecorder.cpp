@@ -5,8 +5,7 @@
 
 namespace tarvik {
 
-CalibrationRecorder::CalibrationRecorder(DeviceTarget& device, Messages& messages,
-                                         QObject* parent)
+CalibrationRecorder::CalibrationRecorder(DeviceTarget& device, Messages& messages, QObject* parent)
     : QObject(parent), device_(device), messages_(messages) {
     connect(&device_, &DeviceTarget::changed, this, &CalibrationRecorder::endSession);
 }
@@ -53,8 +52,8 @@ void CalibrationRecorder::failed(const QString& reason) {
     // way.
     if (failureShown_) return;
     failureShown_ = true;
-    messages_.plain(QStringLiteral("Протокол калибровки не записан в папку %1: %2")
-                        .arg(log_.folder(), reason));
+    messages_.plain(
+        QStringLiteral("Протокол калибровки не записан в папку %1: %2").arg(log_.folder(), reason));
 }
 
 } // namespace tarvik

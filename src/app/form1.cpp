@@ -6,18 +6,18 @@
 #include "calibrationrecorder.h"
 #include "calibrationrecordswindow.h"
 #include "clockpage.h"
-#include "currentoutputspage.h"
 #include "convert.h"
+#include "currentoutputspage.h"
 #include "energypage.h"
 #include "extdevpage.h"
 #include "form2.h"
 #include "indicationpage.h"
-#include "linkup.h"
 #include "infochanpage.h"
+#include "linkup.h"
 #include "measurepage.h"
-#include "metrologypage.h"
 #include "messageboxes.h"
 #include "messages.h"
+#include "metrologypage.h"
 #include "modbuslink.h"
 #include "pagecontrol.h"
 #include "recordwindow.h"
@@ -370,7 +370,8 @@ void TForm1::ShowTrafficMonitor() {
 }
 
 void TForm1::ShowRecordWindow() {
-    if (!recordWindow_) recordWindow_ = new RecordWindow(measurePage_->feed(), *link_, messages_, this);
+    if (!recordWindow_)
+        recordWindow_ = new RecordWindow(measurePage_->feed(), *link_, messages_, this);
     ShowToolWindow(recordWindow_, this);
 }
 
@@ -386,8 +387,7 @@ void TForm1::connectCalibrationRecords() {
             &CalibrationRecorder::stored);
     connect(outputs, &CurrentOutputsPage::settingsStored, recorder, &CalibrationRecorder::stored);
     // Each run is a session of its own.
-    connect(metrology->linkUp(), &LinkUpPanel::stopped, recorder,
-            &CalibrationRecorder::endSession);
+    connect(metrology->linkUp(), &LinkUpPanel::stopped, recorder, &CalibrationRecorder::endSession);
     connect(outputs, &CurrentOutputsPage::stopped, recorder, &CalibrationRecorder::endSession);
     connect(recorder, &CalibrationRecorder::appended, this, [this] {
         if (calibrationRecords_ && calibrationRecords_->isVisible()) calibrationRecords_->reload();
@@ -413,9 +413,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
     stopTimers();
     link_->disconnectPort();
     // The tool windows end with the program: the recording is closed, nothing listens.
-    for (QWidget* w :
-         {static_cast<QWidget*>(trafficMonitor_), static_cast<QWidget*>(recordWindow_),
-          static_cast<QWidget*>(calibrationRecords_)})
+    for (QWidget* w : {static_cast<QWidget*>(trafficMonitor_), static_cast<QWidget*>(recordWindow_),
+                       static_cast<QWidget*>(calibrationRecords_)})
         if (w) w->close();
     event->accept();
 }

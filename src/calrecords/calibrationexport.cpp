@@ -26,9 +26,8 @@ QString Escaped(const QString& text) {
 } // namespace
 
 QStringList CalibrationColumns() {
-    return {QStringLiteral("Время"),   QStringLiteral("Канал"),
-            QStringLiteral("Действие"), QStringLiteral("Эталон"),
-            QStringLiteral("До"),      QStringLiteral("После"),
+    return {QStringLiteral("Время"),         QStringLiteral("Канал"),    QStringLiteral("Действие"),
+            QStringLiteral("Эталон"),        QStringLiteral("До"),       QStringLiteral("После"),
             QStringLiteral("Отклонение, %"), QStringLiteral("Сохранено")};
 }
 
@@ -63,12 +62,11 @@ QStringList CalibrationFields(const CalibrationRecord& record) {
 }
 
 QString CalibrationProtocolHtml(const QList<CalibrationSession>& sessions) {
-    QString html = QStringLiteral(
-        "<html><head><style>"
-        "table { border-collapse: collapse; } "
-        "th, td { border: 1px solid black; padding: 3px; } "
-        "th { background-color: #e8e8e8; } "
-        "</style></head><body>");
+    QString html = QStringLiteral("<html><head><style>"
+                                  "table { border-collapse: collapse; } "
+                                  "th, td { border: 1px solid black; padding: 3px; } "
+                                  "th { background-color: #e8e8e8; } "
+                                  "</style></head><body>");
     bool first = true;
     for (const CalibrationSession& session : sessions) {
         if (session.records.isEmpty()) continue;
@@ -77,10 +75,10 @@ QString CalibrationProtocolHtml(const QList<CalibrationSession>& sessions) {
                       : QStringLiteral("<div style=\"page-break-before: always\">");
         first = false;
         html += QStringLiteral("<h2>Протокол калибровки</h2>");
-        html += QStringLiteral("<p><b>%1</b></p>").arg(Escaped(CalibrationDeviceText(session.device)));
+        html +=
+            QStringLiteral("<p><b>%1</b></p>").arg(Escaped(CalibrationDeviceText(session.device)));
         html += QStringLiteral("<p>Сеанс: %1 – %2</p>")
-                    .arg(TimeText(session.records.first().at),
-                         TimeText(session.records.last().at));
+                    .arg(TimeText(session.records.first().at), TimeText(session.records.last().at));
         html += QStringLiteral("<table width=\"100%\" cellspacing=\"0\"><tr>");
         for (const QString& column : CalibrationColumns())
             html += QStringLiteral("<th>%1</th>").arg(Escaped(column));

@@ -32,8 +32,8 @@ std::optional<double> TakeNumber(const QJsonObject& object, const char* key, boo
     return value.toDouble();
 }
 
-QJsonObject DeviceObject(const CalibrationDevice& device, const QString& type,
-                         const QDateTime& at, const QString& session) {
+QJsonObject DeviceObject(const CalibrationDevice& device, const QString& type, const QDateTime& at,
+                         const QString& session) {
     QJsonObject object;
     object.insert(QStringLiteral("type"), type);
     object.insert(QStringLiteral("time"), TimeText(at));
@@ -57,8 +57,8 @@ ParsedLine ParseLine(const QByteArray& line) {
     const QJsonObject object = document.object();
     const QString type = object.value(QStringLiteral("type")).toString();
     CalibrationRecord& record = parsed.record;
-    record.at = QDateTime::fromString(object.value(QStringLiteral("time")).toString(),
-                                      Qt::ISODateWithMs);
+    record.at =
+        QDateTime::fromString(object.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
     record.session = object.value(QStringLiteral("session")).toString();
     if (!record.at.isValid() || record.session.isEmpty()) return parsed;
     const QJsonValue number = object.value(QStringLiteral("device"));
@@ -95,7 +95,8 @@ QString CalibrationLog::defaultFolder() {
 }
 
 QString CalibrationLog::pathFor(const CalibrationDevice& device) const {
-    const QString name = device.number ? QString::number(*device.number) : QStringLiteral("unknown");
+    const QString name =
+        device.number ? QString::number(*device.number) : QStringLiteral("unknown");
     return folder_ + QStringLiteral("/device-") + name + QStringLiteral(".jsonl");
 }
 
@@ -132,8 +133,7 @@ bool CalibrationLog::appendLine(const CalibrationDevice& device, const QByteArra
     };
     if (!QDir().mkpath(folder_)) return fail(QStringLiteral("папка %1 не создана").arg(folder_));
     QFile file(pathFor(device));
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Append))
-        return fail(file.errorString());
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append)) return fail(file.errorString());
     QByteArray bytes;
     // A line cut off by a crash is ended first: the new record must not join it.
     if (file.size() > 0 && file.seek(file.size() - 1) && file.peek(1) != "\n") bytes += '\n';
@@ -195,8 +195,7 @@ QList<CalibrationSession> GroupSessions(const QList<CalibrationRecord>& records)
 
 QString NewCalibrationSession(const QDateTime& at) {
     static std::atomic<int> counter{0};
-    return at.toString(QStringLiteral("yyyyMMdd-HHmmss.zzz")) + u'-' +
-           QString::number(++counter);
+    return at.toString(QStringLiteral("yyyyMMdd-HHmmss.zzz")) + u'-' + QString::number(++counter);
 }
 
 QString DeviceNumberText(const std::optional<quint32>& number) {

@@ -36,9 +36,7 @@ struct CalibrationRecord {
     CalibrationStep step;
     bool stored = false; // a store command was acknowledged after it, in its session
 
-    std::optional<double> deviation() const {
-        return DeviationPercent(step.reference, step.after);
-    }
+    std::optional<double> deviation() const { return DeviationPercent(step.reference, step.after); }
 };
 
 struct CalibrationSession {
@@ -72,14 +70,13 @@ public:
     // Appends one step. False, with the reason in `error`, when it could not be written.
     bool appendStep(const CalibrationRecord& record, QString* error = nullptr) const;
     // Appends the device's acknowledgement of the store command for `session`.
-    bool appendStored(const CalibrationDevice& device, const QString& session,
-                      const QDateTime& at, QString* error = nullptr) const;
+    bool appendStored(const CalibrationDevice& device, const QString& session, const QDateTime& at,
+                      QString* error = nullptr) const;
 
     static CalibrationLogReading read(const QString& path);
 
 private:
-    bool appendLine(const CalibrationDevice& device, const QByteArray& line,
-                    QString* error) const;
+    bool appendLine(const CalibrationDevice& device, const QByteArray& line, QString* error) const;
 
     QString folder_;
 };

@@ -10,11 +10,11 @@
 namespace tarvik {
 
 struct CalibrationStep {
-    QString channel;                    // "Ua", "Iab", "Токовый выход 2"
-    QString action;                     // what was done: "номинал", "значение", "подстройка ..."
-    std::optional<double> reference;    // the value the device was told the channel has
-    std::optional<double> before;       // the reading shown when the step was made
-    std::optional<double> after;        // the first reading after the device took the step
+    QString channel; // "Ua", "Iab", "Токовый выход 2"
+    QString action; // what was done: "номинал", "значение", "подстройка ..."
+    std::optional<double> reference; // the value the device was told the channel has
+    std::optional<double> before;    // the reading shown when the step was made
+    std::optional<double> after;     // the first reading after the device took the step
 };
 
 // How far `reading` lies from `reference`, in percent of the reference. Nothing when either is

@@ -290,15 +290,13 @@ QString CurrentOutputsPage::outputChannel(int output) const {
         .arg(QString::fromUtf8(Points[point]));
 }
 
-void CurrentOutputsPage::beginStep(const InquiryRecord& step, quint32 value,
-                                   const QString& channel, const QString& action,
-                                   std::optional<double> reference) {
+void CurrentOutputsPage::beginStep(const InquiryRecord& step, quint32 value, const QString& channel,
+                                   const QString& action, std::optional<double> reference) {
     pendingStep_ = PendingStep{step.StartRegister, value, {channel, action, reference, {}, {}}};
 }
 
 void CurrentOutputsPage::stepAcknowledged(const InquiryRecord& request, quint32 value) {
-    if (!pendingStep_ || pendingStep_->reg != request.StartRegister ||
-        pendingStep_->value != value)
+    if (!pendingStep_ || pendingStep_->reg != request.StartRegister || pendingStep_->value != value)
         return;
     const CalibrationStep step = pendingStep_->step;
     pendingStep_.reset();

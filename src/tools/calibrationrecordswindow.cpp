@@ -22,10 +22,10 @@ namespace {
 // "1 повреждённая строка", "2 повреждённые строки", "5 повреждённых строк".
 QString DamagedLinesText(qsizetype n) {
     const qsizetype tens = n % 100, units = n % 10;
-    const char* words = (tens >= 11 && tens <= 14)      ? "повреждённых строк"
-                        : units == 1                    ? "повреждённая строка"
-                        : (units >= 2 && units <= 4)    ? "повреждённые строки"
-                                                        : "повреждённых строк";
+    const char* words = (tens >= 11 && tens <= 14)   ? "повреждённых строк"
+                        : units == 1                 ? "повреждённая строка"
+                        : (units >= 2 && units <= 4) ? "повреждённые строки"
+                                                     : "повреждённых строк";
     return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(words));
 }
 

@@ -9,8 +9,7 @@ namespace tarvik {
 const QByteArray CsvText::ByteOrderMark("\xEF\xBB\xBF");
 const QString CsvText::LineEnd = QStringLiteral("\r\n");
 
-CsvText::CsvText()
-    : separator_(QLocale().decimalPoint() == QStringLiteral(",") ? u';' : u',') {}
+CsvText::CsvText() : separator_(QLocale().decimalPoint() == QStringLiteral(",") ? u';' : u',') {}
 
 QString CsvText::field(const QString& text) const {
     // Quoted only where the text would otherwise split or end the row ("Ua, B" under ",").

@@ -2,9 +2,9 @@
 // settings file of its own in a temporary folder.
 #pragma once
 
-#include "fakeserialport.h"
 #include "calibrationlog.h"
 #include "calibrationrecorder.h"
+#include "fakeserialport.h"
 #include "form1.h"
 #include "messages.h"
 #include "modbuslink.h"
@@ -58,7 +58,8 @@ struct AppFixture {
         form.reset();
         form = std::make_unique<TForm1>(port, messages, iniPath);
         // Calibration records of the tests stay out of the user's data folder.
-        form->calibrationRecorder().setLog(CalibrationLog(dir.filePath(QStringLiteral("calibration"))));
+        form->calibrationRecorder().setLog(
+            CalibrationLog(dir.filePath(QStringLiteral("calibration"))));
         return *form;
     }
     // The user brings a page to the front.

@@ -104,7 +104,8 @@ private slots:
         const QString path = log.pathFor(first.device);
         QVERIFY(log.appendStep(first));
         AppendRaw(path, "garbage that is no record\n");
-        AppendRaw(path, "{\"type\":\"step\",\"time\":\"2026-03-02T10:15:31\",\"session\":\"s1\"}\n");
+        AppendRaw(path,
+                  "{\"type\":\"step\",\"time\":\"2026-03-02T10:15:31\",\"session\":\"s1\"}\n");
         AppendRaw(path, "{\"type\":\"step\",\"reference\":\"ten\"}\n");
         // A line cut off by a crash, without its end: the next record must not join it.
         AppendRaw(path, "{\"type\":\"step\",\"time\":\"2026-03");

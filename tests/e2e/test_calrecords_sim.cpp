@@ -52,9 +52,12 @@ struct RecordsWindow : LiveWindow {
     bool readOut() {
         subPage("TSSetParam");
         click("BitBtnMainParam");
-        return waitFor([this] { return !text("EditNumDev").isEmpty() && !link().awaitingReply() &&
-                                       find<QPushButton>("BitBtnMainParam")->isEnabled(); },
-                       15000);
+        return waitFor(
+            [this] {
+                return !text("EditNumDev").isEmpty() && !link().awaitingReply() &&
+                       find<QPushButton>("BitBtnMainParam")->isEnabled();
+            },
+            15000);
     }
     CalibrationLogReading log() const {
         return CalibrationLog::read(CalibrationLog(logFolder).pathFor({DeviceNumber, 1}));
@@ -160,9 +163,11 @@ private slots:
         QVERIFY(w.waitFor([&] { return w.log().records.size() == 1; }, 10000));
         QVERIFY(w.waitFor([&] { return group->isEnabled(); }, 10000));
         group->findChildren<QRadioButton*>().at(0)->click(); // upper point
-        QVERIFY(w.waitFor([&] { return group->isEnabled() &&
-                                       w.find<QPushButton>("sBitBtnEnterCurr1")->isEnabled(); },
-                          10000));
+        QVERIFY(w.waitFor(
+            [&] {
+                return group->isEnabled() && w.find<QPushButton>("sBitBtnEnterCurr1")->isEnabled();
+            },
+            10000));
         w.find<DecimalSpinEdit>("sDecimalSpinEditCurr1")->setText(QStringLiteral("20.006"));
         w.click("sBitBtnEnterCurr1");
         QVERIFY(w.waitFor([&] { return w.log().records.size() == 2; }, 10000));
@@ -205,9 +210,9 @@ private slots:
         QVERIFY(w.waitFor([&] { return w.shown("StaticTextUan") == "57.735"; }, 8000));
         QVERIFY(w.polled(2));
         QCOMPARE(w.messages.texts().size(), 1);
-        QVERIFY2(w.messages.texts().first().startsWith(
-                     QStringLiteral("Протокол калибровки не записан")),
-                 qPrintable(w.messages.texts().first()));
+        QVERIFY2(
+            w.messages.texts().first().startsWith(QStringLiteral("Протокол калибровки не записан")),
+            qPrintable(w.messages.texts().first()));
         QVERIFY(w.form->settingsPage()->linkUpRunning());
     }
 };

@@ -17,13 +17,13 @@
 #include "simprocess.h"
 
 #include <QApplication>
-#include <QStandardPaths>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>

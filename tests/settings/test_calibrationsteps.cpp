@@ -44,8 +44,8 @@ private slots:
         QTest::addColumn<QString>("channel");
         QTest::addColumn<std::optional<double>>("reference");
         using O = std::optional<double>;
-        QTest::newRow("Ub nominal") << "Button3Ubn" << 1 << 57.3f << 57.74f << "Ub, В"
-                                    << O(57.73502);
+        QTest::newRow("Ub nominal")
+            << "Button3Ubn" << 1 << 57.3f << 57.74f << "Ub, В" << O(57.73502);
         QTest::newRow("Ic nominal") << "Button3Icn" << 5 << 4.8f << 5.01f << "Ic, А" << O(5.0);
         QTest::newRow("Pb trim") << "UpDownPb0" << 10 << 300.0f << 301.5f << "Pb, Вт" << O();
     }
@@ -179,7 +179,7 @@ private slots:
         b.find<SpinButton>("sUpDownCurr1")->upButton()->click();
         QVERIFY(b.tick());
         b.port.feed(Busy06); // refused: not a step
-        b.choosePoint(0);      // upper
+        b.choosePoint(0);    // upper
         b.find<DecimalSpinEdit>("sDecimalSpinEditCurr2")->setText(QStringLiteral("19.985"));
         b.click("sBitBtnEnterCurr2");
         QVERIFY(b.tick());

@@ -39,7 +39,8 @@ private slots:
         QTest::newRow("none") << 0 << QString();
         QTest::newRow("one") << 1 << QStringLiteral("Пропущено: 1 повреждённая строка (номера 2).");
         QTest::newRow("three") << 3
-                               << QStringLiteral("Пропущено: 3 повреждённые строки (номера 2, 3, 4).");
+                               << QStringLiteral(
+                                      "Пропущено: 3 повреждённые строки (номера 2, 3, 4).");
         QTest::newRow("eleven") << 11 << QStringLiteral("Пропущено: 11 повреждённых строк");
     }
     void showsTheChosenDeviceBySession() {
