@@ -16,6 +16,8 @@ packages=(
   # The demo without a display: the X server, its screenshot, and the window's fonts (DejaVu
   # for the texts, DSEG for the seven-segment read-outs).
   xvfb xauth imagemagick fonts-dejavu-core fonts-dseg
+  # The calibration records' test reads the text of the exported PDF protocol.
+  poppler-utils
 )
 
 missing=()

@@ -2,16 +2,22 @@
 #include "form1.h"
 
 #include "busscanwindow.h"
+#include "calibrationpages.h"
+#include "calibrationrecorder.h"
+#include "calibrationrecordswindow.h"
 #include "clockpage.h"
 #include "convert.h"
+#include "currentoutputspage.h"
 #include "energypage.h"
 #include "extdevpage.h"
 #include "form2.h"
 #include "indicationpage.h"
 #include "infochanpage.h"
+#include "linkup.h"
 #include "measurepage.h"
 #include "messageboxes.h"
 #include "messages.h"
+#include "metrologypage.h"
 #include "modbuslink.h"
 #include "pagecontrol.h"
 #include "recordwindow.h"
@@ -85,6 +91,7 @@ TForm1::~TForm1() {
     // The tool windows listen to the link and the pages: they go before them.
     delete trafficMonitor_;
     delete recordWindow_;
+    delete calibrationRecords_;
     delete busScanWindow_; // it holds the link: before the link goes
     // The pages hold references to the link and the decoder: they go first.
     delete takeCentralWidget();
@@ -132,6 +139,9 @@ void TForm1::buildFrame() {
     sBitBtnRecord = new QPushButton(QStringLiteral("Запись"), sPanel3);
     sBitBtnRecord->setObjectName(QStringLiteral("sBitBtnRecord"));
     sBitBtnRecord->setToolTip(QStringLiteral("Запись в файл и тренд измерений"));
+    sBitBtnCalibrationRecords = new QPushButton(QStringLiteral("Протокол"), sPanel3);
+    sBitBtnCalibrationRecords->setObjectName(QStringLiteral("sBitBtnCalibrationRecords"));
+    sBitBtnCalibrationRecords->setToolTip(QStringLiteral("Протокол калибровки"));
     auto* about = new QPushButton(QStringLiteral("О программе"), sPanel3);
     about->setObjectName(QStringLiteral("sBitBtnAbout"));
     connect(about, &QPushButton::clicked, this, [this] {
@@ -140,7 +150,7 @@ void TForm1::buildFrame() {
     for (QPushButton* b : {sBitBtn1, BitBtnExit})
         b->setFixedSize(90, 24);
     // The tools' buttons are as wide as the banner's own, or as their captions need.
-    for (QPushButton* b : {sBitBtnMonitor, sBitBtnRecord, about}) {
+    for (QPushButton* b : {sBitBtnMonitor, sBitBtnRecord, sBitBtnCalibrationRecords, about}) {
         b->setFixedHeight(24);
         b->setMinimumWidth(90);
     }
@@ -152,6 +162,7 @@ void TForm1::buildFrame() {
     banner->addSpacing(24);
     banner->addWidget(sBitBtnMonitor);
     banner->addWidget(sBitBtnRecord);
+    banner->addWidget(sBitBtnCalibrationRecords);
     banner->addWidget(about);
     banner->addStretch();
     banner->addWidget(BitBtnExit);
@@ -289,6 +300,9 @@ void TForm1::connectHandlers() {
     connect(sBitBtn1, &QPushButton::clicked, this, &TForm1::sBitBtn1Click);
     connect(sBitBtnMonitor, &QPushButton::clicked, this, &TForm1::ShowTrafficMonitor);
     connect(sBitBtnRecord, &QPushButton::clicked, this, &TForm1::ShowRecordWindow);
+    connect(sBitBtnCalibrationRecords, &QPushButton::clicked, this,
+            &TForm1::ShowCalibrationRecords);
+    connectCalibrationRecords();
     // A theme picked from the list, the one in force included: the list closes either way.
     connect(sComboBoxSkin, &QComboBox::activated, this, &TForm1::sComboBoxSkinChange);
     connect(PageControl1, &QTabWidget::currentChanged, this, &TForm1::PageControl1Change);
@@ -356,8 +370,37 @@ void TForm1::ShowTrafficMonitor() {
 }
 
 void TForm1::ShowRecordWindow() {
-    if (!recordWindow_) recordWindow_ = new RecordWindow(measurePage_->feed(), *link_, messages_, this);
+    if (!recordWindow_)
+        recordWindow_ = new RecordWindow(measurePage_->feed(), *link_, messages_, this);
     ShowToolWindow(recordWindow_, this);
+}
+
+void TForm1::connectCalibrationRecords() {
+    calibrationRecorder_ = new CalibrationRecorder(link_->device(), messages_, this);
+    CalibrationRecorder* recorder = calibrationRecorder_;
+    MetrologyPage* metrology = settingsPage_->metrologyPage();
+    CurrentOutputsPage* outputs = settingsPage_->currentOutputsPage();
+    connect(metrology->calibration(), &CalibrationPages::calibrationStep, recorder,
+            &CalibrationRecorder::record);
+    connect(outputs, &CurrentOutputsPage::calibrationStep, recorder, &CalibrationRecorder::record);
+    connect(metrology->linkUp(), &LinkUpPanel::settingsStored, recorder,
+            &CalibrationRecorder::stored);
+    connect(outputs, &CurrentOutputsPage::settingsStored, recorder, &CalibrationRecorder::stored);
+    // Each run is a session of its own.
+    connect(metrology->linkUp(), &LinkUpPanel::stopped, recorder, &CalibrationRecorder::endSession);
+    connect(outputs, &CurrentOutputsPage::stopped, recorder, &CalibrationRecorder::endSession);
+    connect(recorder, &CalibrationRecorder::appended, this, [this] {
+        if (calibrationRecords_ && calibrationRecords_->isVisible()) calibrationRecords_->reload();
+    });
+}
+
+void TForm1::ShowCalibrationRecords() {
+    if (!calibrationRecords_)
+        calibrationRecords_ =
+            new CalibrationRecordsWindow(calibrationRecorder_->log(), messages_, this);
+    else
+        calibrationRecords_->setLog(calibrationRecorder_->log());
+    ShowToolWindow(calibrationRecords_, this);
 }
 
 void TForm1::BitBtnExitClick() {
@@ -370,8 +413,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
     stopTimers();
     link_->disconnectPort();
     // The tool windows end with the program: the recording is closed, nothing listens.
-    for (QWidget* w :
-         {static_cast<QWidget*>(trafficMonitor_), static_cast<QWidget*>(recordWindow_)})
+    for (QWidget* w : {static_cast<QWidget*>(trafficMonitor_), static_cast<QWidget*>(recordWindow_),
+                       static_cast<QWidget*>(calibrationRecords_)})
         if (w) w->close();
     event->accept();
 }

@@ -29,6 +29,8 @@ class MeasurePage;
 class Messages;
 class ModbusLink;
 class RecordWindow;
+class CalibrationRecorder;
+class CalibrationRecordsWindow;
 class SerialPort;
 class SettingsPage;
 class TForm2;
@@ -62,12 +64,16 @@ public:
     void sComboBoxSkinChange();
     const QString& currentSkin() const { return currentSkin_; }
 
-    // ---- The tools of the banner: the traffic monitor and the recording with the trend, each
-    // in a window of its own, made when first asked for.
+    // ---- The tools of the banner: the traffic monitor, the recording with the trend and the
+    // calibration records, each in a window of its own, made when first asked for.
     void ShowTrafficMonitor();
     void ShowRecordWindow();
+    void ShowCalibrationRecords();
     TrafficMonitor* trafficMonitor() const { return trafficMonitor_; }
     RecordWindow* recordWindow() const { return recordWindow_; }
+    CalibrationRecordsWindow* calibrationRecordsWindow() const { return calibrationRecords_; }
+    // Keeps the log of every calibration step the settings page reports.
+    CalibrationRecorder& calibrationRecorder() const { return *calibrationRecorder_; }
 
     // ---- Pages and the port.
     // The page-change handling; runs when the user brings another page to the front.
@@ -127,6 +133,7 @@ public:
     QPushButton* exitButton() const { return BitBtnExit; }
     QPushButton* monitorButton() const { return sBitBtnMonitor; }
     QPushButton* recordButton() const { return sBitBtnRecord; }
+    QPushButton* calibrationRecordsButton() const { return sBitBtnCalibrationRecords; }
     QTabWidget* pages() const { return PageControl1; }
     // The status bar's panels: the port device at the left, the link's messages beside it.
     QLabel* portPanel() const { return StatusBarPanel0; }
@@ -156,6 +163,7 @@ private:
     QPushButton* BitBtnExit = nullptr;
     QPushButton* sBitBtnMonitor = nullptr;
     QPushButton* sBitBtnRecord = nullptr;
+    QPushButton* sBitBtnCalibrationRecords = nullptr;
     QTabWidget* PageControl1 = nullptr;
     QStatusBar* StatusBar = nullptr;
     QLabel* StatusBarPanel0 = nullptr;
@@ -194,6 +202,8 @@ private:
     void showPortDevice();
     void onPortFailed();
     void stopTimers();
+    // The calibration pages report their steps to the recorder of the calibration records.
+    void connectCalibrationRecords();
 
     Messages& messages_;
     SettingsFile settings_;
@@ -208,6 +218,8 @@ private:
     TForm2* form2_ = nullptr;
     TrafficMonitor* trafficMonitor_ = nullptr;
     RecordWindow* recordWindow_ = nullptr;
+    CalibrationRecorder* calibrationRecorder_ = nullptr;
+    CalibrationRecordsWindow* calibrationRecords_ = nullptr;
     BusScanWindow* busScanWindow_ = nullptr;
     QString currentSkin_;
 

@@ -93,35 +93,40 @@ void CalibrationPages::ShowCalibrationValues(QByteArrayView block) {
                                                            : PowerUnitText(check.value));
         static_cast<QLabel*>(controls_.value(QLatin1String(step.display)))
             ->setText(FormatCalibrationValue(check.value));
+        if (step.param < CalibrationParamCount) shown_[step.param] = check.value;
     }
+    stepRead();
 }
 
 // ---------------------------------------------------------------- adjustments
 
-void CalibrationPages::prepareWrite(int channel, float value) {
+void CalibrationPages::prepareWrite(int channel, float value, int param, const QString& action) {
     Sequencer& sequencer = context_.sequencer;
     InquiryRecord& write = sequencer.steps().MetrologyWriteStep;
     write.StartRegister = CalibrationAddress(channel);
     write.Value32 = std::bit_cast<quint32>(value);
+    beginStep(write.StartRegister, write.Value32, param, action, value);
     // Sent by the next tick in place of a poll; a poll reply meanwhile leaves it next.
     sequencer.setNextStep(write);
     context_.calibration.LockCalibrationControls();
 }
 
 void CalibrationPages::Button3UanClick(QPushButton* sender) {
-    prepareWrite(sender->property("Tag").toInt(), PhaseVoltageNominal(scheme_));
+    prepareWrite(sender->property("Tag").toInt(), PhaseVoltageNominal(scheme_),
+                 paramOfEnter(sender), NominalAction());
 }
 
 void CalibrationPages::Button3IanClick(QPushButton* sender) {
-    prepareWrite(sender->property("Tag").toInt(), CurrentNominal(scheme_));
+    prepareWrite(sender->property("Tag").toInt(), CurrentNominal(scheme_), paramOfEnter(sender),
+                 NominalAction());
 }
 
 void CalibrationPages::Button2UanClick() {
-    prepareWrite(3, LineVoltageNominal(scheme_)); // AB, 1804
+    prepareWrite(3, LineVoltageNominal(scheme_), 6, NominalAction()); // AB, 1804
 }
 
 void CalibrationPages::Button2UbnClick() {
-    prepareWrite(4, LineVoltageNominal(scheme_)); // BC, 1808
+    prepareWrite(4, LineVoltageNominal(scheme_), 7, NominalAction()); // BC, 1808
 }
 
 void CalibrationPages::SendInfoToForm2(SevenSegmentDisplay* sender) {
@@ -151,7 +156,7 @@ void CalibrationPages::placeEntryDialog(const QWidget* display) {
 
 void CalibrationPages::ApplyEnteredValue(float value) {
     if (!EntryTarget || !EntryTarget->def->enterButton) return;
-    prepareWrite(EntryTarget->def->channel, value);
+    prepareWrite(EntryTarget->def->channel, value, EntryTarget->def->param, EnteredAction());
 }
 
 void CalibrationPages::prepareTrim(SpinButton* spin, quint16 reg) {
@@ -162,6 +167,8 @@ void CalibrationPages::prepareTrim(SpinButton* spin, quint16 reg) {
     command.Kind = Request::Command;
     context_.sequencer.setNextStep(command);
     context_.calibration.LockCalibrationControls();
+    beginStep(reg, command.Value16, PowerTrimParam(command.Value16),
+              PowerTrimAction(reg == PowerTrimUpRegister, command.Value16), std::nullopt);
 }
 
 void CalibrationPages::TrimPowerUp(SpinButton* spin) {
@@ -187,7 +194,8 @@ void CalibrationPages::SetCalibrationControls(bool on) {
         ->setEnabled(on && currentBMeasured_ && currentBMeasured_());
 }
 
-void CalibrationPages::CalibrationWritten() {
+void CalibrationPages::CalibrationWritten(const InquiryRecord& request) {
+    stepAcknowledged(request, request.Value32);
     context_.calibration.UnlockCalibrationControls();
     context_.sequencer.setNextStep(context_.sequencer.steps().MetrologyPollStep);
 }

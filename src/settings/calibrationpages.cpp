@@ -191,7 +191,8 @@ CalibrationPages::CalibrationPages(const SettingsContext& context, const SchemeS
     buildFourWirePage(fourWirePage);
     registerRows();
     connectControls();
-    handlers_.set(Request::CalibrationWrite, [this](const Reply&) { CalibrationWritten(); });
+    handlers_.set(Request::CalibrationWrite,
+                  [this](const Reply& r) { CalibrationWritten(r.request); });
     connect(&context_.calibration, &CalibrationState::controlsEnabled, this,
             &CalibrationPages::SetCalibrationControls);
     connect(&context_.calibration, &CalibrationState::calibrationValues, this,

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "calibrationrows.h"
+#include "calibrationstep.h"
 #include "settingscontext.h"
 
 #include <QByteArrayView>
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <array>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -59,6 +61,18 @@ public:
     // The display the value-entry window works on, nullptr before the first double click.
     SevenSegmentDisplay* entryTarget() const;
 
+    // ---- What each adjustment did, for the calibration records.
+    // The device acknowledged a command of the link-up's record: a power trim (or the store).
+    void CommandAcknowledged(const InquiryRecord& request);
+    // The polling ended (or another device is addressed): an acknowledged adjustment still
+    // waiting for its reading after is reported without one; the readings shown are forgotten.
+    void PollingEnded();
+
+signals:
+    // An adjustment went through: the device acknowledged it, and the first poll after it
+    // (unless the polling ended first) gave the channel's reading after it.
+    void calibrationStep(const tarvik::CalibrationStep& step);
+
 private:
     struct CalibrationRow {
         const CalibrationRowDef* def = nullptr;
@@ -72,10 +86,26 @@ private:
     void buildFourWirePage(QWidget* page);
     void registerRows();
     void connectControls();
-    // The one-off float write of `value` to the calibration address of `channel`.
-    void prepareWrite(int channel, float value);
+    // The one-off float write of `value` to the calibration address of `channel`; `param` is
+    // the row whose reading the step changes.
+    void prepareWrite(int channel, float value, int param, const QString& action);
     void prepareTrim(SpinButton* spin, quint16 reg);
-    void CalibrationWritten();
+    void CalibrationWritten(const InquiryRecord& request);
+    int paramOfEnter(const QPushButton* button) const;
+
+    // The adjustment on its way: the request that carries it (register and value), the row
+    // whose reading it changes, and what is known of it so far.
+    struct PendingStep {
+        quint16 reg = 0;
+        quint32 value = 0;
+        int param = 0;
+        bool acknowledged = false;
+        CalibrationStep step;
+    };
+    void beginStep(quint16 reg, quint32 value, int param, const QString& action,
+                   std::optional<float> reference);
+    void stepAcknowledged(const InquiryRecord& request, quint32 value);
+    void stepRead();
     void placeEntryDialog(const QWidget* display);
 
     SettingsContext context_;
@@ -88,6 +118,9 @@ private:
     std::array<CalibrationRow, CalibrationRowDefs.size()> rows_;
     std::array<CalibrationRow*, CalibrationParamCount> CalibrationRowsByParam{};
     CalibrationRow* EntryTarget = nullptr;
+    std::optional<PendingStep> pending_;
+    // What each row's display shows, as the last poll gave it; nothing before the first.
+    std::array<std::optional<float>, CalibrationParamCount> shown_{};
 };
 
 } // namespace tarvik

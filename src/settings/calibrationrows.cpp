@@ -2,6 +2,7 @@
 
 #include "decode.h"
 
+#include <QHash>
 #include <QLocale>
 #include <cmath>
 
@@ -162,6 +163,41 @@ std::optional<double> TextToFiniteNumber(const QString& text) {
 
 QString NotANumberMessage(const QString& text) {
     return QStringLiteral("«%1» не является допустимым числом").arg(text);
+}
+
+} // namespace tarvik
+
+namespace tarvik {
+
+QString CalibrationChannelName(int param) {
+    static const QHash<int, QString> names{
+        {0, QStringLiteral("Ua, В")},   {1, QStringLiteral("Ub, В")},
+        {2, QStringLiteral("Uc, В")},   {3, QStringLiteral("Ia, А")},
+        {4, QStringLiteral("Ib, А")},   {5, QStringLiteral("Ic, А")},
+        {6, QStringLiteral("Uab, В")},  {7, QStringLiteral("Ubc, В")},
+        {8, QStringLiteral("Uca, В")},  {9, QStringLiteral("Pa, Вт")},
+        {10, QStringLiteral("Pb, Вт")}, {11, QStringLiteral("Pc, Вт")},
+        {21, QStringLiteral("P, Вт")},  {31, QStringLiteral("Ia, А")},
+        {32, QStringLiteral("Ib, А")},  {33, QStringLiteral("Ic, А")}};
+    return names.value(param);
+}
+
+QString NominalAction() {
+    return QStringLiteral("номинал");
+}
+
+QString EnteredAction() {
+    return QStringLiteral("введённое значение");
+}
+
+QString PowerTrimAction(bool up, quint16 trimCode) {
+    return QStringLiteral("подстройка %1, %2 шаг")
+        .arg(up ? QStringLiteral("вверх") : QStringLiteral("вниз"),
+             trimCode >= 3 ? QStringLiteral("крупный") : QStringLiteral("мелкий"));
+}
+
+int PowerTrimParam(quint16 trimCode) {
+    return 9 + trimCode % 3; // Pa, Pb, Pc
 }
 
 } // namespace tarvik

@@ -90,6 +90,15 @@ float PhaseVoltageNominal(const SchemeState& scheme); // "Ввод" beside Ua, U
 float LineVoltageNominal(const SchemeState& scheme);  // "Ввод" beside Uab and Ubc
 float CurrentNominal(const SchemeState& scheme);      // "Ввод" beside the currents
 
+// What the calibration records call a row's channel ("Ua, В", "Pa, Вт") and what a step did to
+// it: the nominal value of an enter button, a value typed into the value-entry window, a power
+// trim of the phase of a trim code (its row: Pa, Pb or Pc).
+QString CalibrationChannelName(int param);
+QString NominalAction();
+QString EnteredAction();
+QString PowerTrimAction(bool up, quint16 trimCode);
+int PowerTrimParam(quint16 trimCode);
+
 // A number typed in the regional format, finite; nothing otherwise.
 std::optional<double> TextToFiniteNumber(const QString& text);
 // The standard error display's text for a text that is not a number.

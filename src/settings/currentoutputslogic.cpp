@@ -74,6 +74,7 @@ void CurrentOutputsPage::StopCurrentOutputs(bool writeModeOff) {
     sequencer.setCurrentOutputsRunning(false);
     // A write still on its way is not sent any more; a point it would have told is not shown.
     pendingWrite_ = nullptr;
+    pendingStep_.reset();
     showDevicePoint();
     emit stopped();
     EnableCurrentOutputControls(false);
@@ -110,7 +111,9 @@ void CurrentOutputsPage::StartReply(const Reply& reply) {
     emit started();
 }
 
-void CurrentOutputsPage::CurrentWriteReply() {
+void CurrentOutputsPage::CurrentWriteReply(const Reply& reply) {
+    stepAcknowledged(reply.request, reply.request.Value16);
+    if (reply.request.StartRegister == CurrentStoreRegister) emit settingsStored();
     // The device takes a second over the mode, a trim or the store: nothing is sent in it.
     Timer& ticks = context_.sequencer.TimerSetAuto();
     resumeTicks_ = resumeTicks_ || ticks.enabled();
@@ -147,7 +150,8 @@ void CurrentOutputsPage::RangeReply() {
     backToPolling();
 }
 
-void CurrentOutputsPage::MeasuredReply() {
+void CurrentOutputsPage::MeasuredReply(const Reply& reply) {
+    stepAcknowledged(reply.request, reply.request.Value32);
     writeThrough();
     backToPolling();
 }
@@ -212,6 +216,14 @@ void CurrentOutputsPage::trim(TrimSize size, SpinButton* control, bool up) {
         CurrentTrimValue(size, devicePoint_, control->property("Tag").toInt());
     if (!value) return; // ten and a hundred steps only at the middle point
     TrimCurrentOutput(control, up ? CurrentTrimUpRegister : CurrentTrimDownRegister, *value);
+    const InquiryRecord& step = context_.sequencer.steps().CurrentTrimStep;
+    static const char* const Sizes[] = {"× 1", "× 10", "× 100"};
+    if (pendingWrite_ == &step)
+        beginStep(step, step.Value16, outputChannel(control->property("Tag").toInt()),
+                  QStringLiteral("подстройка %1 %2")
+                      .arg(up ? QStringLiteral("вверх") : QStringLiteral("вниз"),
+                           QString::fromUtf8(Sizes[int(size)])),
+                  std::nullopt);
 }
 
 void CurrentOutputsPage::sUpDownCurr1Click(SpinButton* control, bool up) {
@@ -252,6 +264,9 @@ void CurrentOutputsPage::sBitBtnEnterCurr1Click(QPushButton* sender) {
     step.StartRegister = MeasuredCurrentAddress(devicePoint_, output);
     step.Value32 = std::bit_cast<quint32>(float(*value));
     holdWrite(step);
+    // The current measured on the output is the reference the device corrects itself by.
+    beginStep(step, step.Value32, outputChannel(output), QStringLiteral("измеренное значение"),
+              FromSingle(float(*value)));
 }
 
 void CurrentOutputsPage::BitBtnSeveHwCurrInfoClick() {
@@ -265,6 +280,27 @@ void CurrentOutputsPage::BitBtnSeveHwCurrInfoClick() {
     step.StartRegister = CurrentStoreRegister;
     step.Value16 = 0;
     holdWrite(step);
+}
+
+QString CurrentOutputsPage::outputChannel(int output) const {
+    static const char* const Points[] = {"верхний предел", "средний предел", "нижний предел"};
+    const int point = qBound(0, devicePoint_, 2);
+    return QStringLiteral("Токовый выход %1 (%2), мА")
+        .arg(output + 1)
+        .arg(QString::fromUtf8(Points[point]));
+}
+
+void CurrentOutputsPage::beginStep(const InquiryRecord& step, quint32 value, const QString& channel,
+                                   const QString& action, std::optional<double> reference) {
+    pendingStep_ = PendingStep{step.StartRegister, value, {channel, action, reference, {}, {}}};
+}
+
+void CurrentOutputsPage::stepAcknowledged(const InquiryRecord& request, quint32 value) {
+    if (!pendingStep_ || pendingStep_->reg != request.StartRegister || pendingStep_->value != value)
+        return;
+    const CalibrationStep step = pendingStep_->step;
+    pendingStep_.reset();
+    emit calibrationStep(step);
 }
 
 void CurrentOutputsPage::sBitBtnSaveSelHwCurrClick() {

@@ -57,9 +57,9 @@ CurrentOutputsPage::CurrentOutputsPage(const SettingsContext& context, QWidget* 
     connectWrites();
     watchVariant();
     handlers_.set(Request::CurrentOutputsStart, [this](const Reply& r) { StartReply(r); });
-    handlers_.set(Request::CurrentOutputsWrite, [this](const Reply&) { CurrentWriteReply(); });
+    handlers_.set(Request::CurrentOutputsWrite, [this](const Reply& r) { CurrentWriteReply(r); });
     handlers_.set(Request::CurrentRange, [this](const Reply&) { RangeReply(); });
-    handlers_.set(Request::MeasuredCurrentWrite, [this](const Reply&) { MeasuredReply(); });
+    handlers_.set(Request::MeasuredCurrentWrite, [this](const Reply& r) { MeasuredReply(r); });
     connect(&settle_, &Timer::timeout, this, &CurrentOutputsPage::settled);
 
     EnableCurrentOutputControls(false); // idle

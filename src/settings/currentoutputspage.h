@@ -18,6 +18,7 @@
 // again, so that the two agree whatever it did with the request.
 #pragma once
 
+#include "calibrationstep.h"
 #include "currentoutputs.h"
 #include "settingscontext.h"
 #include "timer.h"
@@ -89,6 +90,11 @@ signals:
     void started();
     // The calibration ended: the value-entry window closes.
     void stopped();
+    // A trim or a measured current went through: the device acknowledged it. The outputs
+    // report no reading of their own, so the step carries none.
+    void calibrationStep(const tarvik::CalibrationStep& step);
+    // The device acknowledged "Сохранить изменения:": it stored the calibration made so far.
+    void settingsStored();
 
 private:
     // The variant written is the one read at the start or chosen by the user; another device's
@@ -117,9 +123,14 @@ private:
     void writeDisplaced();
 
     void StartReply(const Reply& reply);
-    void CurrentWriteReply();
+    void CurrentWriteReply(const Reply& reply);
     void RangeReply();
-    void MeasuredReply();
+    void MeasuredReply(const Reply& reply);
+    // The step a write of this page carries, reported when the device acknowledges it.
+    void beginStep(const InquiryRecord& step, quint32 value, const QString& channel,
+                   const QString& action, std::optional<double> reference);
+    void stepAcknowledged(const InquiryRecord& request, quint32 value);
+    QString outputChannel(int output) const;
     void backToPolling();
 
     SettingsContext context_;
@@ -132,6 +143,12 @@ private:
     int devicePoint_ = MiddlePoint; // the point the device took last; as the group starts
     // The write of this page that the sequencer holds or sent (not yet answered); none else.
     InquiryRecord* pendingWrite_ = nullptr;
+    struct PendingStep {
+        quint16 reg = 0;
+        quint32 value = 0;
+        CalibrationStep step;
+    };
+    std::optional<PendingStep> pendingStep_;
 
     QComboBox* sComboBoxSelHwCurr = nullptr;
     QPushButton* sBitBtnSaveSelHwCurr = nullptr;

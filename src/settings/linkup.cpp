@@ -1,5 +1,6 @@
 #include "linkup.h"
 
+#include "calibrationpages.h"
 #include "calibrationstate.h"
 #include "decode.h"
 #include "lamp.h"
@@ -88,6 +89,7 @@ void LinkUpPanel::StopLinkUp() {
     sequencer.setLinkUpRunning(false);
     page_.EnableSchemeControls(true);
     ApdStatusLight1->hide();
+    page_.calibration()->PollingEnded();
     emit stopped();
 }
 
@@ -131,7 +133,10 @@ void LinkUpPanel::RatiosReply(const Reply& reply) {
     pollMeasurements();
 }
 
-void LinkUpPanel::CommandReply(const Reply&) {
+void LinkUpPanel::CommandReply(const Reply& reply) {
+    // A power trim of the calibration pages, or the store command.
+    page_.calibration()->CommandAcknowledged(reply.request);
+    if (reply.request.StartRegister == StoreCommandRegister) emit settingsStored();
     context_.calibration.UnlockCalibrationControls();
     context_.link.setReplyTimeout(CommandReplyTimeoutMs);
     pollMeasurements();

@@ -43,6 +43,8 @@ signals:
     // StopLinkUp ran: the value-entry dialog closes, the progress bar goes, the exit button is
     // enabled.
     void stopped();
+    // The device acknowledged "Сохранить изменения:": it stored the calibration made so far.
+    void settingsStored();
 
 private:
     void SchemeReply(const Reply& reply);

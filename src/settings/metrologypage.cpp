@@ -42,6 +42,7 @@ MetrologyPage::MetrologyPage(const SettingsContext& context, QWidget* parent)
 
     // Another device: its scheme and transformer values are not known until read.
     connect(&context.link.device(), &DeviceTarget::changed, this, [this] {
+        calibration_->PollingEnded();
         schemeGroup_->ShowDefaults();
         ApplySchemeAndNominals();
     });

@@ -1,8 +1,8 @@
 #include "csvrecording.h"
 
+#include "measurementcsv.h"
 #include "measurementfeed.h"
 #include "modbuslink.h"
-#include "measurementcsv.h"
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -49,13 +49,16 @@ bool CsvRecorder::start(const QString& path) {
             address_ = quint8(link_.lastFrameSent()[0]);
     };
     if (link_.awaitingReply()) noteRequest();
-    connections_ << connect(&link_, &ModbusLink::requestSent, this, noteRequest) << connect(&feed_, &MeasurementFeed::measured, this, [this](const MeasuredSet& set) {
-        append(QDateTime::currentDateTime(), set);
-    }) << connect(&feed_, &MeasurementFeed::cleared, this, [this] {
-        // Once per request: a damaged reply clears the values, and so does
-        // the time-out that follows it.
-        if (rowDue_) appendGap(QDateTime::currentDateTime());
-    });
+    connections_ << connect(&link_, &ModbusLink::requestSent, this, noteRequest)
+                 << connect(&feed_, &MeasurementFeed::measured, this,
+                            [this](const MeasuredSet& set) {
+                                append(QDateTime::currentDateTime(), set);
+                            })
+                 << connect(&feed_, &MeasurementFeed::cleared, this, [this] {
+                        // Once per request: a damaged reply clears the values, and so does
+                        // the time-out that follows it.
+                        if (rowDue_) appendGap(QDateTime::currentDateTime());
+                    });
     return true;
 }
 

@@ -2,6 +2,8 @@
 // settings file of its own in a temporary folder.
 #pragma once
 
+#include "calibrationlog.h"
+#include "calibrationrecorder.h"
 #include "fakeserialport.h"
 #include "form1.h"
 #include "messages.h"
@@ -55,6 +57,9 @@ struct AppFixture {
     TForm1& start() {
         form.reset();
         form = std::make_unique<TForm1>(port, messages, iniPath);
+        // Calibration records of the tests stay out of the user's data folder.
+        form->calibrationRecorder().setLog(
+            CalibrationLog(dir.filePath(QStringLiteral("calibration"))));
         return *form;
     }
     // The user brings a page to the front.

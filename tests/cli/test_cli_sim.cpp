@@ -181,9 +181,9 @@ private slots:
     void fullDisk() {
         SimProcess sim;
         QVERIFY2(sim.start(TARVIK_SIM_PATH, {}), qPrintable(sim.error()));
-        const Run r = Reader().run({"--port", sim.modbusPath(), "--format", "csv", "--count", "3",
-                                    "--interval", "100"},
-                                   QStringLiteral("/dev/full"));
+        const Run r = Reader().run(
+            {"--port", sim.modbusPath(), "--format", "csv", "--count", "3", "--interval", "100"},
+            QStringLiteral("/dev/full"));
         QCOMPARE(r.status, 1);
         QVERIFY2(r.err.startsWith(QStringLiteral("tarvik-read: cannot write the output: ")),
                  qPrintable(r.err));
@@ -209,8 +209,10 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("out");
         QTest::newRow("found at its speed")
-            << "19200" << "100" << 0 << "[{\"address\":30,\"speed\":19200,\"version\":23}]\n";
-        QTest::newRow("nothing at another") << "9600" << "40" << 4 << "[]\n";
+            << "19200"
+            << "100" << 0 << "[{\"address\":30,\"speed\":19200,\"version\":23}]\n";
+        QTest::newRow("nothing at another") << "9600"
+                                            << "40" << 4 << "[]\n";
     }
     void scan() {
         QFETCH(QString, speed);

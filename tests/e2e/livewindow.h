@@ -3,6 +3,8 @@
 // TCP), and the window.
 #pragma once
 
+#include "calibrationlog.h"
+#include "calibrationrecorder.h"
 #include "form1.h"
 #include "messages.h"
 #include "modbuslink.h"
@@ -76,6 +78,9 @@ struct LiveWindow {
         port = std::make_unique<SwitchingSerialPort>(
             [path = iniPath](int n) { return ResolvePortDevice(n, path); });
         form = std::make_unique<TForm1>(*port, messages, iniPath);
+        // Calibration records of the tests stay out of the user's data folder.
+        form->calibrationRecorder().setLog(
+            CalibrationLog(dir.filePath(QStringLiteral("calibration"))));
         QObject::connect(&form->link(), &ModbusLink::statusText,
                          [this](const QString& t) { statusTexts << t; });
         return true;

@@ -1,6 +1,8 @@
 // The settings file and the port's state with the whole window, offscreen, on the real serial
 // port against tarvik-sim: a settings file written on Windows drives the window, and the status
 // bar says why the port cannot be used (busy, no such device, lost).
+#include "calibrationlog.h"
+#include "calibrationrecorder.h"
 #include "form1.h"
 #include "modbuslink.h"
 #include "portresolver.h"
@@ -68,6 +70,9 @@ struct Window {
         port = std::make_unique<QtSerialPort>(
             [path = iniPath](int n) { return ResolvePortDevice(n, path); });
         form = std::make_unique<TForm1>(*port, messages, iniPath);
+        // Calibration records of the tests stay out of the user's data folder.
+        form->calibrationRecorder().setLog(
+            CalibrationLog(dir.filePath(QStringLiteral("calibration"))));
     }
     QString panel() const { return form->portPanel()->text(); }
     QString text(const char* edit) const {

@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -101,6 +102,8 @@ struct Session {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvik"));
+    // The calibration records of the pictures' run stay out of the user's data folder.
+    QStandardPaths::setTestModeEnabled(true);
     if (argc < 2) return 2;
     const QDir out(QString::fromLocal8Bit(argv[1]));
     const char* theme = argc > 2 ? argv[2] : nullptr;

@@ -16,6 +16,7 @@ QObject* MakeCalibrationTest();
 QObject* MakeValueEntryTest();
 QObject* MakeCurrentOutputsTest();
 QObject* MakeCurrentOutputWritesTest();
+QObject* MakeCalibrationStepsTest();
 } // namespace tarvik
 
 int main(int argc, char** argv) {
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
         {tarvik::MakeCodesTest, tarvik::MakeSequencerTest, tarvik::MakeReadOutTest,
          tarvik::MakeCommunicationTest, tarvik::MakeLinkUpTest, tarvik::MakeSchemeTest,
          tarvik::MakeIndicationTest, tarvik::MakeCalibrationTest, tarvik::MakeValueEntryTest,
-         tarvik::MakeCurrentOutputsTest, tarvik::MakeCurrentOutputWritesTest},
+         tarvik::MakeCurrentOutputsTest, tarvik::MakeCurrentOutputWritesTest,
+         tarvik::MakeCalibrationStepsTest},
         argc, argv);
 }

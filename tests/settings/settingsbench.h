@@ -44,6 +44,9 @@ struct SettingsBench {
 
     SettingsBench() {
         form = std::make_unique<TForm1>(port, messages, dir.filePath(QStringLiteral("Tarvik.ini")));
+        // Calibration records of the tests stay out of the user's data folder.
+        form->calibrationRecorder().setLog(
+            CalibrationLog(dir.filePath(QStringLiteral("calibration"))));
         form->pages()->setCurrentIndex(TForm1::PageSettings);
     }
     ~SettingsBench() { form.reset(); }

@@ -7,9 +7,11 @@ QObject* MakeFrameSummaryTest();
 QObject* MakeCsvTest();
 QObject* MakeMonitorTest();
 QObject* MakeTrendTest();
+QObject* MakeCalibrationRecordsTest();
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    return tarvik::RunTests({MakeFrameSummaryTest, MakeCsvTest, MakeMonitorTest, MakeTrendTest},
+    return tarvik::RunTests({MakeFrameSummaryTest, MakeCsvTest, MakeMonitorTest, MakeTrendTest,
+                             MakeCalibrationRecordsTest},
                             argc, argv);
 }

@@ -1,11 +1,12 @@
 // The recording of the polled values: the lines of the file, the same under the C and the
-// Russian regional settings, one row for each request of the measurement page, the file readable while
-// it is written, and a file that cannot be written.
+// Russian regional settings, one row for each request of the measurement page, the file readable
+// while it is written, and a file that cannot be written.
 #include "counted.h"
 #include "csvrecording.h"
-#include "measurementcsv.h"
+#include "csvtext.h"
 #include "fakeserialport.h"
 #include "frames.h"
+#include "measurementcsv.h"
 #include "measurepage.h"
 #include "modbuslink.h"
 #include "recordwindow.h"
@@ -122,6 +123,24 @@ private slots:
         QCOMPARE(MeasurementCsv::Row(At(), 7, set), fields.join(u';') + "\r\n");
         QCOMPARE(MeasurementCsv::GapRow(At(), 7),
                  QStringLiteral("2024-05-17T14:03:07.125;7") + QString(31, u';') + "\r\n");
+    }
+
+    // Numbers of any magnitude in fixed notation, to the digits asked for, with a decimal comma.
+    void numbers_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a reference") << 57.735 << "57,735";
+        QTest::newRow("whole") << 100.0 << "100";
+        QTest::newRow("negative") << -0.25 << "-0,25";
+        QTest::newRow("whole part beyond seven digits") << 12345678.9 << "12345679";
+        QTest::newRow("small") << 0.000012345 << "0,000012345";
+        QTest::newRow("zero") << 0.0 << "0";
+        QTest::newRow("no number") << std::numeric_limits<double>::infinity() << "";
+    }
+    void numbers() {
+        QFETCH(double, value);
+        QLocale::setDefault(QLocale::c());
+        QTEST(CsvText::Number(value, 7), "text");
     }
 
     // The count of rows in the window, in the plural form its number takes.
