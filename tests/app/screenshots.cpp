@@ -3,7 +3,7 @@
 //   app_screenshots OUTDIR [THEME...]
 // or the whole screen with the window on it, showing one page (1, the settings, by default;
 // the hidden ones shown too) or a tool window opened beside it:
-//   app_screenshots --screen FILE.png [PAGE|monitor|record|scan]
+//   app_screenshots --screen FILE.png [PAGE|monitor|record|scan|records]
 // Runs on any display (xvfb-run is enough); the window talks to an in-memory port.
 #include "fakeserialport.h"
 #include "form1.h"
@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,6 +52,8 @@ private:
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvik"));
+    // The calibration records of the user's own devices stay out of the pictures.
+    QStandardPaths::setTestModeEnabled(true);
     const QStringList args = QApplication::arguments().mid(1);
     if (args.isEmpty()) return 2;
     if (args.first() == QStringLiteral("--screen") && args.size() > 1) {
@@ -58,6 +61,7 @@ int main(int argc, char** argv) {
             {QStringLiteral("monitor"), &tarvik::TForm1::ShowTrafficMonitor},
             {QStringLiteral("record"), &tarvik::TForm1::ShowRecordWindow},
             {QStringLiteral("scan"), &tarvik::TForm1::ShowBusScan},
+            {QStringLiteral("records"), &tarvik::TForm1::ShowCalibrationRecords},
         };
         QTemporaryDir dir;
         tarvik::FakeSerialPort port;
