@@ -14,6 +14,7 @@
 #include "messages.h"
 #include "modbuslink.h"
 #include "pagecontrol.h"
+#include "profilewindow.h"
 #include "recordwindow.h"
 #include "schemechains.h"
 #include "screenfit.h"
@@ -86,6 +87,7 @@ TForm1::~TForm1() {
     delete trafficMonitor_;
     delete recordWindow_;
     delete busScanWindow_; // it holds the link: before the link goes
+    delete profileWindow_;
     // The pages hold references to the link and the decoder: they go first.
     delete takeCentralWidget();
     delete form2_;
@@ -132,6 +134,10 @@ void TForm1::buildFrame() {
     sBitBtnRecord = new QPushButton(QStringLiteral("Запись"), sPanel3);
     sBitBtnRecord->setObjectName(QStringLiteral("sBitBtnRecord"));
     sBitBtnRecord->setToolTip(QStringLiteral("Запись в файл и тренд измерений"));
+    sBitBtnProfile = new QPushButton(QStringLiteral("Профиль"), sPanel3);
+    sBitBtnProfile->setObjectName(QStringLiteral("sBitBtnProfile"));
+    sBitBtnProfile->setToolTip(
+        QStringLiteral("Профиль прибора: сохранить настройки в файл, сравнить, записать"));
     auto* about = new QPushButton(QStringLiteral("О программе"), sPanel3);
     about->setObjectName(QStringLiteral("sBitBtnAbout"));
     connect(about, &QPushButton::clicked, this, [this] {
@@ -140,7 +146,7 @@ void TForm1::buildFrame() {
     for (QPushButton* b : {sBitBtn1, BitBtnExit})
         b->setFixedSize(90, 24);
     // The tools' buttons are as wide as the banner's own, or as their captions need.
-    for (QPushButton* b : {sBitBtnMonitor, sBitBtnRecord, about}) {
+    for (QPushButton* b : {sBitBtnMonitor, sBitBtnRecord, sBitBtnProfile, about}) {
         b->setFixedHeight(24);
         b->setMinimumWidth(90);
     }
@@ -152,6 +158,7 @@ void TForm1::buildFrame() {
     banner->addSpacing(24);
     banner->addWidget(sBitBtnMonitor);
     banner->addWidget(sBitBtnRecord);
+    banner->addWidget(sBitBtnProfile);
     banner->addWidget(about);
     banner->addStretch();
     banner->addWidget(BitBtnExit);
@@ -289,6 +296,7 @@ void TForm1::connectHandlers() {
     connect(sBitBtn1, &QPushButton::clicked, this, &TForm1::sBitBtn1Click);
     connect(sBitBtnMonitor, &QPushButton::clicked, this, &TForm1::ShowTrafficMonitor);
     connect(sBitBtnRecord, &QPushButton::clicked, this, &TForm1::ShowRecordWindow);
+    connect(sBitBtnProfile, &QPushButton::clicked, this, &TForm1::ShowProfileWindow);
     // A theme picked from the list, the one in force included: the list closes either way.
     connect(sComboBoxSkin, &QComboBox::activated, this, &TForm1::sComboBoxSkinChange);
     connect(PageControl1, &QTabWidget::currentChanged, this, &TForm1::PageControl1Change);
@@ -371,7 +379,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
     link_->disconnectPort();
     // The tool windows end with the program: the recording is closed, nothing listens.
     for (QWidget* w :
-         {static_cast<QWidget*>(trafficMonitor_), static_cast<QWidget*>(recordWindow_)})
+         {static_cast<QWidget*>(trafficMonitor_), static_cast<QWidget*>(recordWindow_),
+          static_cast<QWidget*>(profileWindow_)})
         if (w) w->close();
     event->accept();
 }

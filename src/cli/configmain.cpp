@@ -5,6 +5,7 @@
 #include "connection.h"
 #include "profile.h"
 #include "profilesession.h"
+#include "russiancount.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -160,16 +161,9 @@ private:
 
     bool confirmed() {
         const int n = int(differences_.size());
-        // Russian plural of "настройка" for the count.
-        const int tens = n % 100, ones = n % 10;
-        const char* word = tens >= 11 && tens <= 14 ? "настроек"
-                           : ones == 1               ? "настройку"
-                           : ones >= 2 && ones <= 4  ? "настройки"
-                                                     : "настроек";
-        std::fputs(QStringLiteral("Записать %1 %2 в прибор с логическим номером %3 на %4? "
+        std::fputs(QStringLiteral("Записать %1 в прибор с логическим номером %2 на %3? "
                                   "(да/нет) ")
-                       .arg(n)
-                       .arg(QString::fromUtf8(word))
+                       .arg(Counted(n, "настройку", "настройки", "настроек"))
                        .arg(options_.address)
                        .arg(connection_.portLabel())
                        .toUtf8()

@@ -273,7 +273,9 @@ void ProfileSession::answered(const Reply& reply) {
     for (const Setting* s : r.write.settings) {
         const double v = file_.value(s->key);
         if (s->key == QLatin1String("address")) address_ = int(v);
-        if (s->key == QLatin1String("port1_speed") && followSpeed_) followSpeed_(qint32(v));
+        // After the link has finished with this reply, before the next request leaves.
+        if (s->key == QLatin1String("port1_speed") && followSpeed_)
+            QTimer::singleShot(0, this, [this, v] { followSpeed_(qint32(v)); });
     }
 }
 

@@ -4,6 +4,7 @@
 #include "inquiry.h"
 #include "modbuslink.h"
 #include "quantities.h"
+#include "russiancount.h"
 
 namespace tarvik {
 
@@ -27,16 +28,6 @@ struct Bytes {
     int at(qsizetype i) const { return quint8(f[i]); }
     int word(qsizetype i) const { return (at(i) << 8) | at(i + 1); }
 };
-
-// 1 байт, 2 байта, 5 байт; 1 пакет, 2 пакета, 5 пакетов.
-QString Counted(qsizetype n, const char* one, const char* few, const char* many) {
-    const qsizetype tens = n % 100, units = n % 10;
-    const char* word = (tens >= 11 && tens <= 14)   ? many
-                       : units == 1                 ? one
-                       : (units >= 2 && units <= 4) ? few
-                                                    : many;
-    return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(word));
-}
 
 QString ByteCount(qsizetype n) {
     return Counted(n, "байт", "байта", "байт");
