@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 using namespace tarvik;
 
 namespace {
@@ -143,6 +147,51 @@ private slots:
         QVERIFY2(!heard.contains("<- 01 06") && !heard.contains("<- 01 10"), heard.constData());
         QVERIFY2(!heard.contains("#6 "), heard.constData());
         QCOMPARE(config.on(fresh, 1, {"diff", file}).status, 1);
+    }
+
+    // On a terminal apply asks, and writes only after "да".
+    void applyAsksOnTheTerminal_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("status");
+        QTest::addRow("да") << QByteArray("да\n") << 0;
+        QTest::addRow("нет") << QByteArray("нет\n") << 1;
+        QTest::addRow("end of input") << QByteArray("\x04") << 1;
+    }
+    void applyAsksOnTheTerminal() {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, status);
+        SimProcess configured, fresh;
+        QVERIFY2(configured.start(TARVIK_SIM_PATH, Configured), qPrintable(configured.error()));
+        QVERIFY2(fresh.start(TARVIK_SIM_PATH, {}), qPrintable(fresh.error()));
+        Config config;
+        const QString file = config.path("feeder.profile");
+        QCOMPARE(config.on(configured, 1, {"save", file}).status, 0);
+
+        // A terminal for standard input: the program reads the answer from its other end.
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(master >= 0);
+        QVERIFY(grantpt(master) == 0 && unlockpt(master) == 0);
+        const QString terminal = QString::fromLocal8Bit(ptsname(master));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TARVIK_INI"), config.ini);
+        p.setProcessEnvironment(env);
+        p.setStandardInputFile(terminal);
+        p.setReadChannel(QProcess::StandardError); // the question comes there
+        p.start(QStringLiteral(TARVIK_CONFIG_PATH),
+                {"--port", fresh.modbusPath(), "apply", file});
+        QByteArray err;
+        while (!err.contains("(да/нет)") && p.waitForReadyRead(10000))
+            err += p.readAllStandardError();
+        QVERIFY2(err.contains("Записать 4 настройки в прибор с логическим номером 1"),
+                 err.constData());
+        QCOMPARE(::write(master, answer.constData(), size_t(answer.size())),
+                 ssize_t(answer.size()));
+        QVERIFY(p.waitForFinished(30000));
+        ::close(master);
+        err += p.readAllStandardError();
+        QVERIFY2(p.exitCode() == status, err.constData());
+        QCOMPARE(config.on(fresh, 1, {"diff", file}).status, status == 0 ? 0 : 1);
     }
 
     // The device refuses the write of the primary current: what went before is written, the rest
