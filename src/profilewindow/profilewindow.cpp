@@ -261,7 +261,10 @@ void ProfileWindow::onWritten(const WriteReport& report) {
         if (!notWritten.isEmpty())
             text += QStringLiteral("\nНе записаны: %1.").arg(notWritten.join(QStringLiteral(", ")));
         done(text);
-        messages_.plain(text);
+        // A refusal and a port failure have had their box from the link already; the account of
+        // what was written stays beside the table.
+        if (report.failure.kind != Failure::Exception && report.failure.kind != Failure::PortFailed)
+            messages_.plain(text);
         return;
     }
     if (!report.remaining.isEmpty()) {

@@ -110,6 +110,7 @@ private slots:
                  qPrintable(window->resultLabel()->text()));
         QCOMPARE(Rows(table, 1), QStringList({"Яркость"}));
         QVERIFY(!window->progressBar()->isVisible());
+        QCOMPARE(w.messages.texts(), QStringList({window->resultLabel()->text()}));
         QByteArray heard;
         QTRY_VERIFY2((heard += w.sim.readStandardError()).contains("settings stored"),
                      heard.constData());
@@ -119,6 +120,42 @@ private slots:
 
         QVERIFY(Run(w, window, window->compareButton()));
         QCOMPARE(Rows(table, 1), QStringList({"Яркость"}));
+    }
+
+    // The device refuses the primary voltage: the scheme before it is written, the rest is not,
+    // and the window says so.
+    void writeRefusedMidway() {
+        LiveWindow w;
+        QVERIFY2(w.start({"--refuse-write", "2048"}), qPrintable(w.sim.error()));
+        const QString file = w.dir.filePath(QStringLiteral("feeder.profile"));
+        ProfileWindow* window = Open(w, file);
+        QVERIFY(Run(w, window, window->saveButton()));
+        QString text = Text(file);
+        text.replace("scheme = 4 ", "scheme = 3 ")
+            .replace("voltage_primary = 100 ", "voltage_primary = 6000 ")
+            .replace("brightness = 0 ", "brightness = 1 ");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+        f.close();
+        QVERIFY(Run(w, window, window->applyButton()));
+        QCOMPARE(window->table()->rowCount(), 3);
+        QVERIFY(Run(w, window, window->writeButton()));
+        const QString result = window->resultLabel()->text();
+        QVERIFY2(result.startsWith(QStringLiteral("Запись прервана: запись «Первичное напряжение»: "
+                                                  "прибор отказал, исключение 4")),
+                 qPrintable(result));
+        QVERIFY2(result.contains(QStringLiteral("Записаны: Схема подключения.")),
+                 qPrintable(result));
+        QVERIFY2(result.contains(QStringLiteral("Не записаны: Первичное напряжение, Яркость.")),
+                 qPrintable(result));
+        // The device's own text in a box; the account of the write beside the table.
+        QCOMPARE(w.messages.texts(), QStringList({"Невосстанавливаемая ошибка"}));
+        QVERIFY(!window->progressBar()->isVisible());
+        QVERIFY(window->applyButton()->isEnabled());
+
+        QVERIFY(Run(w, window, window->compareButton()));
+        QCOMPARE(Rows(window->table(), 1), QStringList({"Первичное напряжение", "Яркость"}));
     }
 
     // A file the device cannot hold is refused with its line before anything is asked.
