@@ -153,7 +153,7 @@ QList<WriteStep> PlanWrites(const QList<Difference>& differences, const Values& 
     plan(false);
     if (!steps.isEmpty()) {
         WriteStep store;
-        store.request = {StoreRegister, 1, false};
+        store.request = {StoreCommandRegister, 1, false};
         store.words = {0};
         steps << store;
     }

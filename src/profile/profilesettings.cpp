@@ -1,6 +1,7 @@
 #include "profilesettings.h"
 
 #include "busscan.h"
+#include "paramcodes.h"
 #include "quantitylimits.h"
 
 #include <cmath>
@@ -16,9 +17,9 @@ std::vector<Choice> speedChoices() {
     return c;
 }
 
-std::vector<Choice> quantityChoices() {
+// The items of a settings page's list, by their position.
+std::vector<Choice> listChoices(const QStringList& names) {
     std::vector<Choice> c;
-    const QStringList names = IndicationQuantityNames();
     for (int i = 0; i < names.size(); ++i)
         c.push_back({i, names[i].simplified()});
     return c;
@@ -40,13 +41,12 @@ std::vector<Setting> buildTable() {
     std::vector<Setting> t;
     // The scheme and the method for the current of phase B, then the transformer values, in the
     // order of the settings page's save.
-    Setting scheme = word("scheme", "Схема подключения", 528,
-                          {{3, QStringLiteral("трехпроводная")},
-                           {4, QStringLiteral("четырехпроводная")}});
+    Setting scheme =
+        word("scheme", "Схема подключения", 528, {{3, SchemeText(1)}, {4, SchemeText(0)}});
     scheme.codec = Codec::Scheme;
     t.push_back(scheme);
     t.push_back(word("current_b_method", "Способ определения тока фазы B", 546,
-                     {{0, QStringLiteral("измерительный")}, {1, QStringLiteral("расчетный")}}));
+                     listChoices(CurrentMethodNames())));
     const struct {
         const char* key;
         const char* name;
@@ -69,7 +69,7 @@ std::vector<Setting> buildTable() {
     }
     // The display lines before their setpoints: the limits of a setpoint follow its quantity.
     for (int line = 0; line < 3; ++line) {
-        Setting s = word("", "", quint16(1024 + 2 * line), quantityChoices());
+        Setting s = word("", "", quint16(1024 + 2 * line), listChoices(IndicationQuantityNames()));
         s.key = QStringLiteral("display_line_%1").arg(line + 1);
         s.name = QStringLiteral("Строка %1 индикации").arg(line + 1);
         s.write = {1024, 3, true};
@@ -88,20 +88,12 @@ std::vector<Setting> buildTable() {
             s.write = {2816, 6, true};
             t.push_back(s);
         }
-    t.push_back(word("brightness", "Яркость", 518,
-                     {{0, QStringLiteral("максимальная")},
-                      {1, QStringLiteral("средняя")},
-                      {2, QStringLiteral("низкая")}}));
+    t.push_back(word("brightness", "Яркость", 518, listChoices(BrightnessNames())));
     t.push_back(word("outputs_variant", "Вариант токовых выходов", 530,
                      {{0, QStringLiteral("-5..+5 мА")}, {1, QStringLiteral("4..20 мА")}}));
-    std::vector<Choice> pulse;
-    const char* const pulseModes[] = {"Выключен", "Активная энергия +", "Активная энергия -",
-                                      "Реактивная энергия +", "Реактивная энергия -"};
-    for (int i = 0; i < 5; ++i)
-        pulse.push_back({i, QString::fromUtf8(pulseModes[i])});
-    t.push_back(word("pulse_mode", "Режим импульсного выхода", 0x218, pulse));
-    t.push_back(word("port2_mode", "Конфигурация Rs485_2", 540,
-                     {{0, QStringLiteral("Информ.")}, {1, QStringLiteral("Modbus")}}));
+    t.push_back(
+        word("pulse_mode", "Режим импульсного выхода", 0x218, listChoices(PulseModeNames())));
+    t.push_back(word("port2_mode", "Конфигурация Rs485_2", 540, listChoices(SecondPortModeNames())));
     Setting speed2 = word("port2_speed", "Скорость (Rs485_2)", 542, speedChoices());
     speed2.codec = Codec::Speed;
     t.push_back(speed2);

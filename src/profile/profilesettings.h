@@ -67,9 +67,8 @@ const Setting* FindSetting(const QString& key);
 // The names --include takes: "address" and "number".
 QStringList IncludeNames();
 
-// Register addresses: the settings area counts two address units a register.
+// The register of the program version, kept in a profile for the record.
 inline constexpr quint16 ProgramVersionRegister = 512;
-inline constexpr quint16 StoreRegister = 767; // 0 stores the settings in non-volatile memory
 
 // Values by key.
 using Values = QMap<QString, double>;
