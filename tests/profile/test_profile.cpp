@@ -1,8 +1,13 @@
 // Device profiles without a device: the file read back as written, the files refused with the
 // line that is wrong, the comparison, and the registers the writes carry in their order.
+#include "fakeserialport.h"
+#include "inquiry.h"
+#include "messages.h"
+#include "modbuslink.h"
 #include "profile.h"
 #include "profilesession.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace tarvik::profile;
@@ -214,6 +219,43 @@ private slots:
         QCOMPARE(steps[6].words, std::vector<quint16>{9});
         // Nothing differs: nothing is written, not even the store command.
         QVERIFY(PlanWrites({}, file).isEmpty());
+    }
+
+    // Another request of the program is on the line: the profile's first read waits for its
+    // reply (two requests at once would mix their replies), then each read waits for the one
+    // before.
+    void waitsItsTurnOnTheLine() {
+        tarvik::FakeSerialPort port;
+        tarvik::RecordingMessages messages;
+        tarvik::ModbusLink link(port, messages);
+        const auto frame = [](QByteArray body) {
+            tarvik::AppendCrc(body);
+            return body;
+        };
+        // A page reads the program version.
+        link.SendInquiry(tarvik::Read03Inquiry(1, 512, 1, tarvik::Request::DevicePresence));
+        ProfileSession session(link);
+        QSignalSpy done(&session, &ProfileSession::readDone);
+        session.read();
+        QTest::qWait(100);
+        QCOMPARE(port.written.size(), 1);
+        port.feed(frame(QByteArray::fromHex("01030200 11")));
+        QTRY_COMPARE(port.written.size(), 2);
+        QCOMPARE(port.written[1], tarvik::FrameRead03(1, tarvik::Read03Inquiry(1, 512, 17, {})));
+        QTest::qWait(100);
+        QCOMPARE(port.written.size(), 2); // the next read only after this one's reply
+        // The replies to the five reads: zeros, a scheme word of 1 (three-wire) in the first.
+        const int counts[] = {17, 1, 3, 6, 8};
+        for (int i = 0; i < 5; ++i) {
+            QTRY_COMPARE(port.written.size(), 2 + i);
+            QByteArray data(2 * counts[i], '\0');
+            if (i == 0) data[2 * 8 + 1] = 1;
+            port.feed(frame(QByteArray("\x01\x03", 2) + char(data.size()) + data));
+        }
+        QTRY_COMPARE(done.size(), 1);
+        QVERIFY(!done[0][0].value<Failure>());
+        QCOMPARE(done[0][1].value<Profile>().values.value("scheme"), 3.0);
+        QCOMPARE(port.written.size(), 6);
     }
 };
 
