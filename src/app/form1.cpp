@@ -378,9 +378,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
     stopTimers();
     link_->disconnectPort();
     // The tool windows end with the program: the recording is closed, nothing listens.
-    for (QWidget* w :
-         {static_cast<QWidget*>(trafficMonitor_), static_cast<QWidget*>(recordWindow_),
-          static_cast<QWidget*>(profileWindow_)})
+    for (QWidget* w : {static_cast<QWidget*>(trafficMonitor_), static_cast<QWidget*>(recordWindow_),
+                       static_cast<QWidget*>(profileWindow_)})
         if (w) w->close();
     event->accept();
 }

@@ -42,9 +42,8 @@ void TForm1::ShowProfileWindow() {
             const QString name = QStringLiteral("Comm%1").arg(port.portNumber());
             const QString device = port.deviceName();
             return QStringLiteral("порт %1%2, %3 бод")
-                .arg(name, device.isEmpty() || device == name
-                               ? QString()
-                               : QStringLiteral(" (%1)").arg(device))
+                .arg(name, device.isEmpty() || device == name ? QString()
+                                                              : QStringLiteral(" (%1)").arg(device))
                 .arg(port.baudRate());
         };
         host.followSpeed = [this](qint32 baud) {
@@ -61,9 +60,8 @@ void TForm1::ShowProfileWindow() {
             return save ? QFileDialog::getSaveFileName(profileWindow_,
                                                        QStringLiteral("Сохранить профиль"),
                                                        QString(), filter)
-                        : QFileDialog::getOpenFileName(profileWindow_,
-                                                       QStringLiteral("Открыть профиль"),
-                                                       QString(), filter);
+                        : QFileDialog::getOpenFileName(
+                              profileWindow_, QStringLiteral("Открыть профиль"), QString(), filter);
         };
         profileWindow_ = new ProfileWindow(*link_, messages_, std::move(host), this);
     }

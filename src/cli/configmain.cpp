@@ -90,7 +90,8 @@ public:
                          [this, file](const Failure& failure, const Profile& device) {
                              endProgress();
                              if (failure) return finish(failed(failure));
-                             if (options_.command == ConfigOptions::Save) return finish(save(device));
+                             if (options_.command == ConfigOptions::Save)
+                                 return finish(save(device));
                              compare(device, *file);
                          });
         QObject::connect(&session_, &ProfileSession::writeDone,

@@ -47,8 +47,8 @@ bool out(const QString& text) {
 class ReadCommand {
 public:
     ReadCommand(const ReadOptions& options, const Line& line)
-        : options_(options), line_(line), connection_(options, line),
-          port_(connection_.port()), link_(connection_.link()) {
+        : options_(options), line_(line), connection_(options, line), port_(connection_.port()),
+          link_(connection_.link()) {
         if (options.timeoutMs > 0 && !options.scan) link_.setDefaultReplyTimeout(options.timeoutMs);
     }
 

@@ -16,11 +16,11 @@ namespace tarvik::cli {
 namespace Exit {
 inline constexpr int Ok = 0;
 inline constexpr int OutputFailed = 1; // standard output cannot be written (a full disk)
-inline constexpr int Usage = 2;      // a wrong option or value
-inline constexpr int PortFailed = 3; // the port cannot be used
-inline constexpr int NoAnswer = 4;   // no reply in time (a scan: no device answered)
-inline constexpr int Damaged = 5;    // a reply came, but damaged or not the answer
-inline constexpr int Exception = 6;  // the device refused the request
+inline constexpr int Usage = 2;        // a wrong option or value
+inline constexpr int PortFailed = 3;   // the port cannot be used
+inline constexpr int NoAnswer = 4;     // no reply in time (a scan: no device answered)
+inline constexpr int Damaged = 5;      // a reply came, but damaged or not the answer
+inline constexpr int Exception = 6;    // the device refused the request
 } // namespace Exit
 
 enum class Format { Table, Csv, Json };

@@ -61,8 +61,9 @@ ParsedProfile ParseProfile(const QByteArray& bytes) {
         if (content.isEmpty()) continue;
         const qsizetype eq = content.indexOf(QLatin1Char('='));
         if (eq < 0)
-            return refuse(number, QStringLiteral("ожидается «ключ = значение»: «%1»")
-                                      .arg(lines[i].trimmed()));
+            return refuse(
+                number,
+                QStringLiteral("ожидается «ключ = значение»: «%1»").arg(lines[i].trimmed()));
         const QString key = content.left(eq).trimmed();
         const QString value = content.mid(eq + 1).trimmed();
         if (seen.contains(key))
@@ -104,15 +105,15 @@ ParsedProfile ParseProfile(const QByteArray& bytes) {
         const double v = value.toDouble(&ok); // the C locale: a point before the fraction
         const QString why = ok ? s->refusal(v) : QStringLiteral("не число");
         if (!why.isEmpty())
-            return refuse(number, QStringLiteral("%1 (%2) = «%3»: %4").arg(s->name, key, value, why));
+            return refuse(number,
+                          QStringLiteral("%1 (%2) = «%3»: %4").arg(s->name, key, value, why));
         p.values.insert(key, v);
     }
     if (!formatSeen) return refuse(0, QStringLiteral("файл пуст: это не профиль прибора"));
     for (const Setting& s : Settings())
         if (!p.values.contains(s.key))
             return refuse(int(lines.size()) - (text.endsWith(QLatin1Char('\n')) ? 1 : 0),
-                          QStringLiteral("в файле нет настройки «%1» (%2)")
-                                                 .arg(s.name, s.key));
+                          QStringLiteral("в файле нет настройки «%1» (%2)").arg(s.name, s.key));
     result.profile = p;
     return result;
 }

@@ -15,9 +15,9 @@ namespace tarvik::profile {
 inline constexpr int FormatVersion = 1;
 
 struct Profile {
-    Values values;             // every setting of the table, by key
+    Values values;              // every setting of the table, by key
     quint16 programVersion = 0; // the device's program version, for the record
-    QDateTime readAt;          // when the settings were read
+    QDateTime readAt;           // when the settings were read
 };
 
 // The file: UTF-8 text, one "key = value" a line with the setting's Russian name and register in

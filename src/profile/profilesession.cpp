@@ -43,12 +43,10 @@ double decode(const Setting& s, const Registers& r) {
         return DeviceNumber(w, at(r, quint16(s.reg + 2)));
     case Codec::Float:
     case Codec::PrimaryFloat: {
-        const float f =
-            std::bit_cast<float>(quint32(w) << 16 | at(r, quint16(s.reg + 2)));
+        const float f = std::bit_cast<float>(quint32(w) << 16 | at(r, quint16(s.reg + 2)));
         // The device keeps 1.3 x the primary value written; the profile holds the value
         // written, as precise as the device's float.
-        return s.codec == Codec::PrimaryFloat ? double(float(double(f) * InverseOf1_3))
-                                              : double(f);
+        return s.codec == Codec::PrimaryFloat ? double(float(double(f) * InverseOf1_3)) : double(f);
     }
     }
     return w;
@@ -161,23 +159,21 @@ QList<WriteStep> PlanWrites(const QList<Difference>& differences, const Values& 
     return steps;
 }
 
-ProfileSession::ProfileSession(ModbusLink& link, QObject* parent)
-    : QObject(parent), link_(link) {
+ProfileSession::ProfileSession(ModbusLink& link, QObject* parent) : QObject(parent), link_(link) {
     for (auto kind : {tarvik::Request::ProfileRead, tarvik::Request::ProfileWrite,
                       tarvik::Request::ProfileBlockWrite})
         link_.setHandler(kind, [this](const Reply& reply) { answered(reply); });
     const auto ours = [this] {
         const auto kind = link_.inquiryKind();
-        return pending_ && (kind == tarvik::Request::ProfileRead ||
-                            kind == tarvik::Request::ProfileWrite ||
-                            kind == tarvik::Request::ProfileBlockWrite);
+        return pending_ &&
+               (kind == tarvik::Request::ProfileRead || kind == tarvik::Request::ProfileWrite ||
+                kind == tarvik::Request::ProfileBlockWrite);
     };
     connect(&link_, &ModbusLink::replyHandled, this, [this, ours](quint8 kind) {
         if (ours() && kind == KindNumber(link_.inquiryKind())) {
             pending_ = false;
             ++next_;
-            emit progress(next_, int(requests_.size()),
-                          requests_.value(next_ - 1).description);
+            emit progress(next_, int(requests_.size()), requests_.value(next_ - 1).description);
             // The link finishes its reply after this signal: the next request after it.
             QTimer::singleShot(0, this, &ProfileSession::sendNext);
         }
@@ -268,7 +264,8 @@ void ProfileSession::answered(const Reply& reply) {
         return;
     }
     report_.written << r.write.settings;
-    for (const Setting* s : r.write.settings) report_.notWritten.removeOne(s);
+    for (const Setting* s : r.write.settings)
+        report_.notWritten.removeOne(s);
     if (r.write.settings.isEmpty()) report_.stored = true;
     for (const Setting* s : r.write.settings) {
         const double v = file_.value(s->key);
@@ -302,9 +299,8 @@ void ProfileSession::readInto(std::function<void(const Failure&, const Profile&)
         Request q;
         q.start = r.start;
         q.count = r.count;
-        q.description = QStringLiteral("чтение регистров %1..%2")
-                            .arg(r.start)
-                            .arg(r.start + 2 * (r.count - 1));
+        q.description =
+            QStringLiteral("чтение регистров %1..%2").arg(r.start).arg(r.start + 2 * (r.count - 1));
         list << q;
     }
     start(list, [this, done = std::move(done)] {

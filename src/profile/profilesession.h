@@ -12,7 +12,7 @@
 namespace tarvik {
 class ModbusLink;
 struct Reply;
-}
+} // namespace tarvik
 
 namespace tarvik::profile {
 
@@ -20,8 +20,8 @@ namespace tarvik::profile {
 struct Failure {
     enum Kind { None, NoAnswer, Damaged, Exception, PortFailed };
     Kind kind = None;
-    int exception = 0;  // the device's code
-    QString request;    // what was asked: "чтение регистров 512..544", "запись «Яркость»"
+    int exception = 0; // the device's code
+    QString request; // what was asked: "чтение регистров 512..544", "запись «Яркость»"
     QString text() const; // Russian
     explicit operator bool() const { return kind != None; }
 };
@@ -65,7 +65,9 @@ public:
     int address() const { return address_; }
     // Told the new speed once the device acknowledged a new speed of its first port: the
     // program's port must follow before the next request.
-    void setSpeedFollower(std::function<void(qint32 baud)> follow) { followSpeed_ = std::move(follow); }
+    void setSpeedFollower(std::function<void(qint32 baud)> follow) {
+        followSpeed_ = std::move(follow);
+    }
     bool busy() const { return busy_; }
 
     // Reads every setting; readDone follows.

@@ -93,7 +93,8 @@ std::vector<Setting> buildTable() {
                      {{0, QStringLiteral("-5..+5 мА")}, {1, QStringLiteral("4..20 мА")}}));
     t.push_back(
         word("pulse_mode", "Режим импульсного выхода", 0x218, listChoices(PulseModeNames())));
-    t.push_back(word("port2_mode", "Конфигурация Rs485_2", 540, listChoices(SecondPortModeNames())));
+    t.push_back(
+        word("port2_mode", "Конфигурация Rs485_2", 540, listChoices(SecondPortModeNames())));
     Setting speed2 = word("port2_speed", "Скорость (Rs485_2)", 542, speedChoices());
     speed2.codec = Codec::Speed;
     t.push_back(speed2);
@@ -153,9 +154,7 @@ QString Setting::refusal(double value) const {
         return QStringLiteral("допустимо больше %1 и не больше %2").arg(min).arg(max, 0, 'f', 0);
     }
     if (value == std::floor(value) && value >= min && value <= max) return {};
-    return QStringLiteral("допустимо целое от %1 до %2")
-        .arg(min, 0, 'f', 0)
-        .arg(max, 0, 'f', 0);
+    return QStringLiteral("допустимо целое от %1 до %2").arg(min, 0, 'f', 0).arg(max, 0, 'f', 0);
 }
 
 QString Setting::valueText(double value) const {

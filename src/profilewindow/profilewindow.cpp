@@ -50,15 +50,14 @@ ProfileWindow::ProfileWindow(ModbusLink& link, Messages& messages, Host host, QW
     compare_->setToolTip(QStringLiteral("Показать настройки прибора, которые отличаются от файла"));
     apply_ = new QPushButton(QStringLiteral("Записать из файла…"), this);
     apply_->setObjectName(QStringLiteral("profileApply"));
-    apply_->setToolTip(
-        QStringLiteral("Показать отличия от файла и записать в прибор отмеченные"));
+    apply_->setToolTip(QStringLiteral("Показать отличия от файла и записать в прибор отмеченные"));
     for (QPushButton* b : {save_, compare_, apply_})
         buttons->addWidget(b);
     buttons->addStretch();
     column->addLayout(buttons);
 
-    auto* own = new QGroupBox(QStringLiteral("Свои у каждого прибора: сравнивать и записывать"),
-                              this);
+    auto* own =
+        new QGroupBox(QStringLiteral("Свои у каждого прибора: сравнивать и записывать"), this);
     auto* ownRow = new QHBoxLayout(own);
     includeAddress_ = new QCheckBox(QStringLiteral("логический номер"), own);
     includeAddress_->setObjectName(QStringLiteral("includeAddress"));
@@ -71,9 +70,8 @@ ProfileWindow::ProfileWindow(ModbusLink& link, Messages& messages, Host host, QW
 
     table_ = new QTableWidget(0, ColumnCount, this);
     table_->setObjectName(QStringLiteral("profileDifferences"));
-    table_->setHorizontalHeaderLabels(
-        {QString(), QStringLiteral("Настройка"), QStringLiteral("В приборе"),
-         QStringLiteral("В файле")});
+    table_->setHorizontalHeaderLabels({QString(), QStringLiteral("Настройка"),
+                                       QStringLiteral("В приборе"), QStringLiteral("В файле")});
     table_->verticalHeader()->hide();
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionMode(QAbstractItemView::NoSelection);
@@ -190,7 +188,8 @@ void ProfileWindow::onRead(const Failure& failure, const Profile& device) {
     differences_ = Compare(device.values, fileProfile_.values, include());
     showDifferences(differences_, mode_ == Mode::Apply);
     if (differences_.isEmpty()) return done(QStringLiteral("Прибор совпадает с файлом"));
-    const QString differ = QStringLiteral("Отличается от файла: %1").arg(settingsCount(differences_.size()));
+    const QString differ =
+        QStringLiteral("Отличается от файла: %1").arg(settingsCount(differences_.size()));
     if (mode_ == Mode::Apply) {
         write_->show();
         return done(differ + QStringLiteral(". Отметьте, что записать"));

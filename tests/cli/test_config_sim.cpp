@@ -52,9 +52,9 @@ struct Config {
 };
 
 // A configured transducer: three-wire, 10 kV and 200 A transformers, 4..20 mA outputs.
-const QStringList Configured{"--three-wire", "--voltage-transformer", "10000/100",
-                             "--current-transformer", "200/5", "--outputs-4-20",
-                             "--device-number", "4242"};
+const QStringList Configured{
+    "--three-wire", "--voltage-transformer", "10000/100",       "--current-transformer",
+    "200/5",        "--outputs-4-20",        "--device-number", "4242"};
 
 QString Text(const QString& path) {
     QFile f(path);
@@ -178,8 +178,7 @@ private slots:
         p.setProcessEnvironment(env);
         p.setStandardInputFile(terminal);
         p.setReadChannel(QProcess::StandardError); // the question comes there
-        p.start(QStringLiteral(TARVIK_CONFIG_PATH),
-                {"--port", fresh.modbusPath(), "apply", file});
+        p.start(QStringLiteral(TARVIK_CONFIG_PATH), {"--port", fresh.modbusPath(), "apply", file});
         QByteArray err;
         while (!err.contains("(да/нет)") && p.waitForReadyRead(10000))
             err += p.readAllStandardError();
@@ -224,14 +223,21 @@ private slots:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("error");
-        QTest::addRow("cut short") << "brightness = " << "" << "нет настройки «Яркость»";
-        QTest::addRow("unknown key") << "pulse_mode =" << "pulse_mod ="
+        QTest::addRow("cut short") << "brightness = "
+                                   << ""
+                                   << "нет настройки «Яркость»";
+        QTest::addRow("unknown key") << "pulse_mode ="
+                                     << "pulse_mod ="
                                      << "неизвестный ключ «pulse_mod»";
-        QTest::addRow("newer format") << "format = 1" << "format = 2" << "версия формата «2»";
+        QTest::addRow("newer format") << "format = 1"
+                                      << "format = 2"
+                                      << "версия формата «2»";
         QTest::addRow("value the device cannot hold") << "setpoint_1_upper = 130"
                                                       << "setpoint_1_upper = 200"
                                                       << "от -150 до 150";
-        QTest::addRow("settings file") << "" << "" << "строка 1: ожидается";
+        QTest::addRow("settings file") << ""
+                                       << ""
+                                       << "строка 1: ожидается";
     }
     // A damaged or foreign file: refused with its line, exit 2, the transducer untouched.
     void refusesBadFiles() {
@@ -273,10 +279,10 @@ private slots:
         QTest::addRow("no file") << QStringList{"diff"} << "diff needs a FILE";
         QTest::addRow("include of a setting")
             << QStringList{"--include", "scheme", "apply", "x"} << "--include expects";
-        QTest::addRow("yes with diff") << QStringList{"--yes", "diff", "x"}
-                                       << "--yes goes with apply";
-        QTest::addRow("speed list") << QStringList{"--speed", "9600,19200", "diff", "x"}
-                                    << "--speed takes a list only";
+        QTest::addRow("yes with diff")
+            << QStringList{"--yes", "diff", "x"} << "--yes goes with apply";
+        QTest::addRow("speed list")
+            << QStringList{"--speed", "9600,19200", "diff", "x"} << "--speed takes a list only";
         QTest::addRow("missing file") << QStringList{"diff", "/nonexistent/x.profile"}
                                       << "cannot read /nonexistent/x.profile";
     }
@@ -294,8 +300,7 @@ private slots:
         SimProcess sim;
         QVERIFY2(sim.start(TARVIK_SIM_PATH, {}), qPrintable(sim.error()));
         Config config;
-        const Run r =
-            config.on(sim, 2, {"--timeout", "300", "save", config.path("x.profile")});
+        const Run r = config.on(sim, 2, {"--timeout", "300", "save", config.path("x.profile")});
         QCOMPARE(r.status, 4);
         QVERIFY2(r.err.contains("нет ответа"), qPrintable(r.err));
         QVERIFY(!QFile::exists(config.path("x.profile")));

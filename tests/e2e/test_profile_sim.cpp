@@ -72,10 +72,9 @@ private slots:
 
         QVERIFY(Run(w, window, window->compareButton()));
         QTableWidget* table = window->table();
-        QCOMPARE(Rows(table, 1), QStringList({"Схема подключения", "Первичное напряжение",
-                                              "Яркость"}));
-        QCOMPARE(Rows(table, 2),
-                 QStringList({"3 (трехпроводная)", "10000", "0 (максимальная)"}));
+        QCOMPARE(Rows(table, 1),
+                 QStringList({"Схема подключения", "Первичное напряжение", "Яркость"}));
+        QCOMPARE(Rows(table, 2), QStringList({"3 (трехпроводная)", "10000", "0 (максимальная)"}));
         QCOMPARE(Rows(table, 3), QStringList({"4 (четырехпроводная)", "6000", "2 (низкая)"}));
         QVERIFY(table->isColumnHidden(0));
         QVERIFY(!window->writeButton()->isVisible());

@@ -94,7 +94,9 @@ private slots:
         QTest::addRow("unknown key") << "brightness = 1"
                                      << "brightnes = 1"
                                      << "неизвестный ключ «brightnes»";
-        QTest::addRow("other version") << "format = 1" << "format = 2" << "версия формата «2»";
+        QTest::addRow("other version") << "format = 1"
+                                       << "format = 2"
+                                       << "версия формата «2»";
         QTest::addRow("not a profile") << "format = 1"
                                        << "[Соединение]"
                                        << "ожидается «ключ = значение»";
@@ -104,21 +106,27 @@ private slots:
         QTest::addRow("setpoint beyond the device") << "setpoint_1_upper = 120"
                                                     << "setpoint_1_upper = 151"
                                                     << "от -150 до 150";
-        QTest::addRow("fraction") << "brightness = 1" << "brightness = 1.5" << "допустимы 0, 1, 2";
+        QTest::addRow("fraction") << "brightness = 1"
+                                  << "brightness = 1.5"
+                                  << "допустимы 0, 1, 2";
         QTest::addRow("zero ratio") << "current_secondary = 5"
                                     << "current_secondary = 0"
                                     << "допустимо больше 0";
         QTest::addRow("ratio too large") << "voltage_primary = 10000"
                                          << "voltage_primary = 800000"
                                          << "не больше 750000";
-        QTest::addRow("not a number") << "pulse_mode = 3" << "pulse_mode = три" << "не число";
+        QTest::addRow("not a number") << "pulse_mode = 3"
+                                      << "pulse_mode = три"
+                                      << "не число";
         QTest::addRow("decimal comma") << "voltage_secondary = 100"
                                        << "voltage_secondary = 100,5"
                                        << "не число";
         QTest::addRow("repeated key") << "brightness = 1"
                                       << "brightness = 1\nbrightness = 2"
                                       << "ключ «brightness» повторяется";
-        QTest::addRow("address beyond Modbus") << "address = 5" << "address = 248" << "от 1 до 247";
+        QTest::addRow("address beyond Modbus") << "address = 5"
+                                               << "address = 248"
+                                               << "от 1 до 247";
     }
     // Every refusal names the line that holds the fault.
     void refusesNamingTheLine() {
@@ -136,9 +144,10 @@ private slots:
                      with);
         const ParsedProfile parsed = ParseProfile(text.toUtf8());
         QVERIFY(!parsed.profile);
-        const QString where = QStringLiteral("строка %1: ").arg(
-            replace == QLatin1String("brightness = 1") && with.contains('\n') ? number + 1
-                                                                              : number);
+        const QString where =
+            QStringLiteral("строка %1: ")
+                .arg(replace == QLatin1String("brightness = 1") && with.contains('\n') ? number + 1
+                                                                                       : number);
         QVERIFY2(parsed.error.startsWith(where), qPrintable(parsed.error));
         QVERIFY2(parsed.error.contains(error), qPrintable(parsed.error));
     }
@@ -148,11 +157,11 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("error");
         const QByteArray whole = FormatProfile(SampleProfile());
-        QTest::addRow("cut short") << whole.left(whole.indexOf("brightness"))
-                                   << "нет настройки «Яркость» (brightness)";
+        QTest::addRow("cut short")
+            << whole.left(whole.indexOf("brightness")) << "нет настройки «Яркость» (brightness)";
         QTest::addRow("empty") << QByteArray() << "файл пуст";
-        QTest::addRow("settings file") << QByteArray("[Соединение]\nПорт=1\n")
-                                       << "строка 1: ожидается";
+        QTest::addRow("settings file")
+            << QByteArray("[Соединение]\nПорт=1\n") << "строка 1: ожидается";
         QTest::addRow("no version first") << QByteArray("scheme = 4\nformat = 1\n")
                                           << "строка 1: файл не начинается с версии формата";
         QTest::addRow("latin-1") << QByteArray("format = 1\n# \xE9t\xE9\n") << "UTF-8";
