@@ -20,13 +20,7 @@ void TForm1::ShowBusScan() {
     if (!busScanWindow_) {
         BusScanWindow::Host host;
         host.busy = [this]() -> QString {
-            if (measurePage_->autoPolling())
-                return QStringLiteral("Идёт автоопрос: остановите его кнопкой «Стоп»");
-            if (link_->infoChanMode()) return QStringLiteral("Порт слушает информационный канал");
-            if (settingsPage_->sequencer().TimerSetAuto().enabled() || TimerSaveMaxVal().enabled())
-                return QStringLiteral("Идёт обмен страницы «Настройка»: дождитесь его конца");
-            if (energyPage_->profileReading())
-                return QStringLiteral("Идёт чтение профилей мощности: дождитесь его конца");
+            if (const QString why = lineBusyReason(); !why.isEmpty()) return why;
             if (link_->awaitingReply())
                 return QStringLiteral("Ожидается ответ на запрос: повторите поиск чуть позже");
             return {};

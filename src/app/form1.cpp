@@ -20,6 +20,7 @@
 #include "metrologypage.h"
 #include "modbuslink.h"
 #include "pagecontrol.h"
+#include "profilewindow.h"
 #include "recordwindow.h"
 #include "schemechains.h"
 #include "screenfit.h"
@@ -93,6 +94,7 @@ TForm1::~TForm1() {
     delete recordWindow_;
     delete calibrationRecords_;
     delete busScanWindow_; // it holds the link: before the link goes
+    delete profileWindow_;
     // The pages hold references to the link and the decoder: they go first.
     delete takeCentralWidget();
     delete form2_;
@@ -139,6 +141,10 @@ void TForm1::buildFrame() {
     sBitBtnRecord = new QPushButton(QStringLiteral("Запись"), sPanel3);
     sBitBtnRecord->setObjectName(QStringLiteral("sBitBtnRecord"));
     sBitBtnRecord->setToolTip(QStringLiteral("Запись в файл и тренд измерений"));
+    sBitBtnProfile = new QPushButton(QStringLiteral("Профиль"), sPanel3);
+    sBitBtnProfile->setObjectName(QStringLiteral("sBitBtnProfile"));
+    sBitBtnProfile->setToolTip(
+        QStringLiteral("Профиль прибора: сохранить настройки в файл, сравнить, записать"));
     sBitBtnCalibrationRecords = new QPushButton(QStringLiteral("Протокол"), sPanel3);
     sBitBtnCalibrationRecords->setObjectName(QStringLiteral("sBitBtnCalibrationRecords"));
     sBitBtnCalibrationRecords->setToolTip(QStringLiteral("Протокол калибровки"));
@@ -150,7 +156,8 @@ void TForm1::buildFrame() {
     for (QPushButton* b : {sBitBtn1, BitBtnExit})
         b->setFixedSize(90, 24);
     // The tools' buttons are as wide as the banner's own, or as their captions need.
-    for (QPushButton* b : {sBitBtnMonitor, sBitBtnRecord, sBitBtnCalibrationRecords, about}) {
+    for (QPushButton* b :
+         {sBitBtnMonitor, sBitBtnRecord, sBitBtnProfile, sBitBtnCalibrationRecords, about}) {
         b->setFixedHeight(24);
         b->setMinimumWidth(90);
     }
@@ -162,6 +169,7 @@ void TForm1::buildFrame() {
     banner->addSpacing(24);
     banner->addWidget(sBitBtnMonitor);
     banner->addWidget(sBitBtnRecord);
+    banner->addWidget(sBitBtnProfile);
     banner->addWidget(sBitBtnCalibrationRecords);
     banner->addWidget(about);
     banner->addStretch();
@@ -300,6 +308,7 @@ void TForm1::connectHandlers() {
     connect(sBitBtn1, &QPushButton::clicked, this, &TForm1::sBitBtn1Click);
     connect(sBitBtnMonitor, &QPushButton::clicked, this, &TForm1::ShowTrafficMonitor);
     connect(sBitBtnRecord, &QPushButton::clicked, this, &TForm1::ShowRecordWindow);
+    connect(sBitBtnProfile, &QPushButton::clicked, this, &TForm1::ShowProfileWindow);
     connect(sBitBtnCalibrationRecords, &QPushButton::clicked, this,
             &TForm1::ShowCalibrationRecords);
     connectCalibrationRecords();
@@ -413,8 +422,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
     stopTimers();
     link_->disconnectPort();
     // The tool windows end with the program: the recording is closed, nothing listens.
-    for (QWidget* w : {static_cast<QWidget*>(trafficMonitor_), static_cast<QWidget*>(recordWindow_),
-                       static_cast<QWidget*>(calibrationRecords_)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(trafficMonitor_), static_cast<QWidget*>(recordWindow_),
+          static_cast<QWidget*>(calibrationRecords_), static_cast<QWidget*>(profileWindow_)})
         if (w) w->close();
     event->accept();
 }

@@ -8,6 +8,7 @@
 #include "timer.h"
 
 #include <QMainWindow>
+#include <functional>
 
 class QComboBox;
 class QFrame;
@@ -21,6 +22,7 @@ class QTabWidget;
 namespace tarvik {
 
 class BusScanWindow;
+class ProfileWindow;
 class ClockPage;
 class EnergyPage;
 class ExtDevPage;
@@ -106,6 +108,18 @@ public:
     // ---- "Поиск устройства" (busscanhost.cpp), from the measurement page's link group.
     void ShowBusScan();
     BusScanWindow* busScanWindow() const { return busScanWindow_; }
+    // Why a tool may not take the line now (polling, the information channel, a chain of the
+    // settings page, the reading of the power profiles); empty when it may.
+    QString lineBusyReason();
+
+    // ---- "Профиль прибора" (profilehost.cpp), from the banner's "Профиль".
+    void ShowProfileWindow();
+    ProfileWindow* profileWindow() const { return profileWindow_; }
+    QPushButton* profileButton() const { return sBitBtnProfile; }
+    // Where the window's files come from instead of the file dialogs (the tests).
+    void setProfileFileChooser(std::function<QString(bool save)> choose) {
+        profileFileChooser_ = std::move(choose);
+    }
 
     // ---- What the window owns.
     ModbusLink& link() const { return *link_; }
@@ -163,6 +177,7 @@ private:
     QPushButton* BitBtnExit = nullptr;
     QPushButton* sBitBtnMonitor = nullptr;
     QPushButton* sBitBtnRecord = nullptr;
+    QPushButton* sBitBtnProfile = nullptr;
     QPushButton* sBitBtnCalibrationRecords = nullptr;
     QTabWidget* PageControl1 = nullptr;
     QStatusBar* StatusBar = nullptr;
@@ -221,6 +236,8 @@ private:
     CalibrationRecorder* calibrationRecorder_ = nullptr;
     CalibrationRecordsWindow* calibrationRecords_ = nullptr;
     BusScanWindow* busScanWindow_ = nullptr;
+    ProfileWindow* profileWindow_ = nullptr;
+    std::function<QString(bool)> profileFileChooser_;
     QString currentSkin_;
 
     // ---- The port's state in the left panel of the status bar (portselection.cpp).

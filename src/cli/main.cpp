@@ -1,6 +1,7 @@
 // tarvik-read: the measured values of a Tarvik transducer from a shell, a script or a
 // monitoring system, on the same link core and decoding as the window and without widgets.
 #include "busscan.h"
+#include "connection.h"
 #include "messages.h"
 #include "modbuslink.h"
 #include "output.h"
@@ -42,130 +43,23 @@ bool out(const QString& text) {
     return false;
 }
 
-// The window shows boxes; here each outcome gets its own message on stderr instead.
-class SilentMessages : public Messages {
-public:
-    void plain(const QString&) override {}
-    void information(const QString&) override {}
-    void error(const QString&) override {}
-};
-
-// Where and how to talk: the options, and the settings file for what they leave open.
-struct Line {
-    int portNumber = 1;
-    std::function<QString(int)> resolver;
-    QString name; // for the messages: "Comm2", "/dev/ttyUSB0", "tcp://..."
-    qint32 baud = 9600;
-    SerialPort::Parity parity = SerialPort::Parity::None;
-};
-
-std::optional<Line> lineFor(const ReadOptions& o, QString* error) {
-    const QString ini = SettingsFilePath();
-    SettingsFile settings(ini, nullptr);
-    settings.open(); // a file that cannot be read gives the defaults, as in the window
-    Line line;
-    const int comm = o.port.isEmpty()
-                         ? settings.readInteger(SettingsFile::Connection, SettingsFile::Port, 1)
-                         : PortNumberOfName(o.port);
-    if (o.port.isEmpty() || comm > 0) {
-        if (!o.port.isEmpty() && comm > 16) {
-            *error = QStringLiteral("--port %1: the ports are Comm1 to Comm16").arg(o.port);
-            return std::nullopt;
-        }
-        line.portNumber = comm >= 1 && comm <= 16 ? comm : 1;
-        line.resolver = [ini](int n) { return ResolvePortDevice(n, ini); };
-        line.name = QStringLiteral("Comm%1").arg(line.portNumber);
-    } else {
-        line.resolver = [device = o.port](int) { return device; };
-        line.name = o.port;
-    }
-    const int speed = settings.readInteger(SettingsFile::Connection, SettingsFile::Speed, 9600);
-    line.baud = !o.speeds.isEmpty()               ? o.speeds.first()
-                : speed >= 600 && speed <= 115200 ? speed
-                                                  : 9600;
-    const int parity = settings.readInteger(SettingsFile::Connection, SettingsFile::Parity, 0);
-    line.parity = o.parity                     ? *o.parity
-                  : parity >= 0 && parity <= 2 ? SerialPort::Parity(parity)
-                                               : SerialPort::Parity::None;
-    return line;
-}
-
-QString problemText(SwitchingSerialPort& port) {
-    if (port.usesTcp()) {
-        TcpSerialPort& tcp = port.tcp();
-        switch (tcp.failure()) {
-        case TcpSerialPort::Failure::None:
-            break;
-        case TcpSerialPort::Failure::BadAddress:
-            return QStringLiteral("not an address of the form tcp://HOST:PORT");
-        case TcpSerialPort::Failure::HostNotFound:
-            return QStringLiteral("host not found");
-        case TcpSerialPort::Failure::Refused:
-            return QStringLiteral("connection refused (is the serial server there and free?)");
-        case TcpSerialPort::Failure::TimedOut:
-            return QStringLiteral("no connection within %1 ms").arg(tcp.connectWait());
-        case TcpSerialPort::Failure::Lost:
-            return QStringLiteral("the connection was lost");
-        case TcpSerialPort::Failure::Other:
-            return tcp.errorText();
-        }
-    }
-    switch (port.problem()) {
-    case SerialPort::Problem::None:
-    case SerialPort::Problem::Other:
-        break;
-    case SerialPort::Problem::NoPort:
-        return QStringLiteral("no such port: the settings file maps none, and fewer serial ports "
-                              "are present");
-    case SerialPort::Problem::NoDevice:
-        return QStringLiteral("no such device");
-    case SerialPort::Problem::NoPermission:
-        return QStringLiteral("permission denied (add the user to the group dialout and log "
-                              "in again)");
-    case SerialPort::Problem::Busy:
-        return QStringLiteral("in use by another program");
-    case SerialPort::Problem::Lost:
-        return QStringLiteral("the device went away");
-    }
-    return QStringLiteral("cannot be opened: ") + port.serial().errorText();
-}
-
-// The port as the messages name it: "Comm2 (/dev/ttyUSB1)", "/dev/ttyUSB0".
-QString portLabel(const Line& line, const SerialPort& port) {
-    const QString device = port.deviceName();
-    return device.isEmpty() || device == line.name
-               ? line.name
-               : QStringLiteral("%1 (%2)").arg(line.name, device);
-}
-
 // One run of tarvik-read: the line set up, the reads or the scan made, the exit status.
 class ReadCommand {
 public:
     ReadCommand(const ReadOptions& options, const Line& line)
-        : options_(options), line_(line), port_(line.resolver), link_(port_, messages_) {
-        port_.setPortNumber(line.portNumber);
-        port_.setBaudRate(line.baud);
-        port_.setParity(line.parity);
-        port_.setDataBits(8);
-        port_.setStopBits(1);
-        // A shell can wait longer for a connection than a window.
-        port_.tcp().setConnectWait(options.timeoutMs > 0 ? options.timeoutMs : 3000);
+        : options_(options), line_(line), connection_(options, line), port_(connection_.port()),
+          link_(connection_.link()) {
         if (options.timeoutMs > 0 && !options.scan) link_.setDefaultReplyTimeout(options.timeoutMs);
     }
 
     int run() { return options_.scan ? scan() : read(); }
 
 private:
-    bool overTcp() const { return TcpSerialPort::IsTcpAddress(port_.deviceName()); }
-
-    QString where() const {
-        return overTcp()
-                   ? portLabel(line_, port_)
-                   : QStringLiteral("%1 at %2 baud").arg(portLabel(line_, port_)).arg(line_.baud);
-    }
+    bool overTcp() const { return connection_.overTcp(); }
+    QString where() const { return connection_.where(); }
 
     int portFailed() {
-        say(QStringLiteral("cannot use %1: %2").arg(portLabel(line_, port_), problemText(port_)));
+        say(connection_.portProblem());
         return Exit::PortFailed;
     }
 
@@ -271,7 +165,7 @@ private:
                 for (qint32 s : scan.speeds())
                     tried << QString::number(s);
                 say(QStringLiteral("no device answered on %1 (addresses 1 to 247, %2 baud)")
-                        .arg(portLabel(line_, port_), tried.join(QStringLiteral(", "))));
+                        .arg(connection_.portLabel(), tried.join(QStringLiteral(", "))));
                 QCoreApplication::exit(Exit::NoAnswer);
             } else {
                 QCoreApplication::exit(Exit::Ok);
@@ -283,9 +177,9 @@ private:
 
     const ReadOptions& options_;
     const Line& line_;
-    SilentMessages messages_;
-    SwitchingSerialPort port_;
-    ModbusLink link_;
+    Connection connection_;
+    SwitchingSerialPort& port_;
+    ModbusLink& link_;
 };
 
 } // namespace
@@ -300,7 +194,7 @@ int main(int argc, char* argv[]) {
         return Exit::Usage;
     }
     QString error;
-    const std::optional<Line> line = lineFor(*parsed.options, &error);
+    const std::optional<Line> line = LineFor(*parsed.options, &error);
     if (!line) {
         say(error);
         return Exit::Usage;

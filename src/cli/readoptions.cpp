@@ -72,22 +72,84 @@ QString ReadHelpText() {
     return QString::fromUtf8(Help);
 }
 
+ConnectionParser::ConnectionParser(QCommandLineParser& parser)
+    : parser_(parser), port_({"p", "port"}, {}, "PORT"), address_({"a", "address"}, {}, "N"),
+      speed_({"s", "speed"}, {}, "B"), parity_("parity", {}, "P"),
+      timeout_({"t", "timeout"}, {}, "MS") {
+    parser.addOptions({port_, address_, speed_, parity_, timeout_});
+}
+
+QString ConnectionParser::read(ConnectionOptions& o, bool speedList) const {
+    // An option given twice is a slip, not a list: say so rather than take one silently.
+    for (const QCommandLineOption* option : {&port_, &address_, &speed_, &parity_, &timeout_})
+        if (parser_.values(*option).size() > 1)
+            return QStringLiteral("--%1 is given more than once").arg(option->names().last());
+    o.port = parser_.value(port_).trimmed();
+    if (parser_.isSet(port_) && o.port.isEmpty()) return QStringLiteral("--port is empty");
+    // A misspelt address is a wrong value, not a port that cannot be used.
+    if (TcpSerialPort::IsTcpAddress(o.port) && !TcpSerialPort::ParseAddress(o.port))
+        return QStringLiteral("--port expects tcp://HOST:PORT (PORT 1 to 65535), not '%1'")
+            .arg(o.port);
+    if (parser_.isSet(address_)) {
+        const auto n = wholeNumber(parser_.value(address_), 1, 247);
+        if (!n)
+            return QStringLiteral("--address expects 1 to 247, not '%1'")
+                .arg(parser_.value(address_));
+        o.address = *n;
+    }
+    if (parser_.isSet(speed_)) {
+        const QStringList texts = parser_.value(speed_).split(',');
+        if (texts.size() > 1 && !speedList)
+            return QStringLiteral("--speed takes a list only with --scan");
+        // The transducer has eight speeds and no other; a speed outside them would only end
+        // in "no answer".
+        const QList<qint32> supported = BusScan::AllSpeeds();
+        for (const QString& t : texts) {
+            bool ok = false;
+            const qint32 b = t.trimmed().toInt(&ok);
+            if (!ok || !supported.contains(b)) {
+                QStringList names;
+                for (qint32 s : supported)
+                    names << QString::number(s);
+                return QStringLiteral("--speed expects one of %1 (baud), not '%2'")
+                    .arg(names.join(QStringLiteral(", ")), t);
+            }
+            if (!o.speeds.contains(b)) o.speeds << b;
+        }
+    }
+    if (parser_.isSet(parity_)) {
+        const QString p = parser_.value(parity_).trimmed().toLower();
+        if (p == QLatin1String("none"))
+            o.parity = SerialPort::Parity::None;
+        else if (p == QLatin1String("odd"))
+            o.parity = SerialPort::Parity::Odd;
+        else if (p == QLatin1String("even"))
+            o.parity = SerialPort::Parity::Even;
+        else
+            return QStringLiteral("--parity expects none, odd or even, not '%1'")
+                .arg(parser_.value(parity_));
+    }
+    if (parser_.isSet(timeout_)) {
+        const auto v = wholeNumber(parser_.value(timeout_), 1, 600000);
+        if (!v)
+            return QStringLiteral("--timeout expects a whole number from 1 to 600000, not '%1'")
+                .arg(parser_.value(timeout_));
+        o.timeoutMs = *v;
+    }
+    return {};
+}
+
 ParsedReadOptions ParseReadOptions(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption port({"p", "port"}, {}, "PORT");
-    const QCommandLineOption address({"a", "address"}, {}, "N");
-    const QCommandLineOption speed({"s", "speed"}, {}, "B");
-    const QCommandLineOption parity("parity", {}, "P");
+    const ConnectionParser connection(parser);
     const QCommandLineOption interval({"i", "interval"}, {}, "MS");
     const QCommandLineOption count({"c", "count"}, {}, "N");
     const QCommandLineOption format({"f", "format"}, {}, "F");
-    const QCommandLineOption timeout({"t", "timeout"}, {}, "MS");
     const QCommandLineOption scan("scan");
     const QCommandLineOption help(QStringList{"h", "help"});
     const QCommandLineOption version(QStringList{"V", "version"});
-    parser.addOptions(
-        {port, address, speed, parity, interval, count, format, timeout, scan, help, version});
+    parser.addOptions({interval, count, format, scan, help, version});
 
     ParsedReadOptions result;
     const auto error = [&result](const QString& text) {
@@ -108,59 +170,13 @@ ParsedReadOptions ParseReadOptions(const QStringList& arguments) {
     if (!parser.positionalArguments().isEmpty())
         return error(
             QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
-    // An option given twice is a slip, not a list: say so rather than take one silently.
-    for (const QCommandLineOption* o :
-         {&port, &address, &speed, &parity, &interval, &count, &format, &timeout})
+    for (const QCommandLineOption* o : {&interval, &count, &format})
         if (parser.values(*o).size() > 1)
             return error(QStringLiteral("--%1 is given more than once").arg(o->names().last()));
 
     ReadOptions o;
     o.scan = parser.isSet(scan);
-    o.port = parser.value(port).trimmed();
-    if (parser.isSet(port) && o.port.isEmpty()) return error(QStringLiteral("--port is empty"));
-    // A misspelt address is a wrong value, not a port that cannot be used.
-    if (TcpSerialPort::IsTcpAddress(o.port) && !TcpSerialPort::ParseAddress(o.port))
-        return error(
-            QStringLiteral("--port expects tcp://HOST:PORT (PORT 1 to 65535), not '%1'").arg(o.port));
-    if (parser.isSet(address)) {
-        const auto n = wholeNumber(parser.value(address), 1, 247);
-        if (!n)
-            return error(
-                QStringLiteral("--address expects 1 to 247, not '%1'").arg(parser.value(address)));
-        o.address = *n;
-    }
-    if (parser.isSet(speed)) {
-        const QStringList texts = parser.value(speed).split(',');
-        if (texts.size() > 1 && !o.scan)
-            return error(QStringLiteral("--speed takes a list only with --scan"));
-        // The transducer has eight speeds and no other; a speed outside them would only end
-        // in "no answer".
-        const QList<qint32> supported = BusScan::AllSpeeds();
-        for (const QString& t : texts) {
-            bool ok = false;
-            const qint32 b = t.trimmed().toInt(&ok);
-            if (!ok || !supported.contains(b)) {
-                QStringList names;
-                for (qint32 s : supported)
-                    names << QString::number(s);
-                return error(QStringLiteral("--speed expects one of %1 (baud), not '%2'")
-                                 .arg(names.join(QStringLiteral(", ")), t));
-            }
-            if (!o.speeds.contains(b)) o.speeds << b;
-        }
-    }
-    if (parser.isSet(parity)) {
-        const QString p = parser.value(parity).trimmed().toLower();
-        if (p == QLatin1String("none"))
-            o.parity = SerialPort::Parity::None;
-        else if (p == QLatin1String("odd"))
-            o.parity = SerialPort::Parity::Odd;
-        else if (p == QLatin1String("even"))
-            o.parity = SerialPort::Parity::Even;
-        else
-            return error(QStringLiteral("--parity expects none, odd or even, not '%1'")
-                             .arg(parser.value(parity)));
-    }
+    if (const QString e = connection.read(o, o.scan); !e.isEmpty()) return error(e);
     const struct {
         const QCommandLineOption& option;
         int min, max;
@@ -168,7 +184,6 @@ ParsedReadOptions ParseReadOptions(const QStringList& arguments) {
     } numbers[] = {
         {interval, 1, 86400000, &o.intervalMs},
         {count, 1, 1000000000, &o.count},
-        {timeout, 1, 600000, &o.timeoutMs},
     };
     for (const auto& n : numbers) {
         if (!parser.isSet(n.option)) continue;
@@ -194,7 +209,7 @@ ParsedReadOptions ParseReadOptions(const QStringList& arguments) {
                              .arg(parser.value(format)));
     }
     if (o.scan)
-        for (const QCommandLineOption* notWithScan : {&address, &interval, &count})
+        for (const QCommandLineOption* notWithScan : {&connection.address(), &interval, &count})
             if (parser.isSet(*notWithScan))
                 return error(QStringLiteral("--%1 does not go with --scan")
                                  .arg(notWithScan->names().last()));

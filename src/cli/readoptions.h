@@ -1,8 +1,10 @@
-// The command line of tarvik-read.
+// The command lines of tarvik-read and tarvik-config: the options that say how to reach the
+// transducer are the same for both, with the same exit statuses.
 #pragma once
 
 #include "serialport.h"
 
+#include <QCommandLineParser>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -14,23 +16,27 @@ namespace tarvik::cli {
 namespace Exit {
 inline constexpr int Ok = 0;
 inline constexpr int OutputFailed = 1; // standard output cannot be written (a full disk)
-inline constexpr int Usage = 2;      // a wrong option or value
-inline constexpr int PortFailed = 3; // the port cannot be used
-inline constexpr int NoAnswer = 4;   // no reply in time (a scan: no device answered)
-inline constexpr int Damaged = 5;    // a reply came, but damaged or not the answer
-inline constexpr int Exception = 6;  // the device refused the request
+inline constexpr int Usage = 2;        // a wrong option or value
+inline constexpr int PortFailed = 3;   // the port cannot be used
+inline constexpr int NoAnswer = 4;     // no reply in time (a scan: no device answered)
+inline constexpr int Damaged = 5;      // a reply came, but damaged or not the answer
+inline constexpr int Exception = 6;    // the device refused the request
 } // namespace Exit
 
 enum class Format { Table, Csv, Json };
 
-struct ReadOptions {
+// Where the transducer is and how to talk to it.
+struct ConnectionOptions {
     QString port;         // as given; empty for the settings file's port
     int address = 1;      // 1..247
     QList<qint32> speeds; // empty for the settings file's speed (a scan: all eight)
     std::optional<SerialPort::Parity> parity; // empty for the settings file's parity
-    int intervalMs = 0;                       // 0: no repetition unless --count asks for it
-    int count = 0;                            // 0: not given (once, or forever with --interval)
     int timeoutMs = 0;                        // 0: the default wait for a reply
+};
+
+struct ReadOptions : ConnectionOptions {
+    int intervalMs = 0; // 0: no repetition unless --count asks for it
+    int count = 0;      // 0: not given (once, or forever with --interval)
     Format format = Format::Table;
     bool scan = false;
 
@@ -49,6 +55,21 @@ struct ParsedReadOptions {
 
 // `arguments` includes the program name, as QCoreApplication::arguments() gives it.
 ParsedReadOptions ParseReadOptions(const QStringList& arguments);
+
+// The connection options --port, --address, --speed, --parity and --timeout on a parser.
+class ConnectionParser {
+public:
+    // Adds the options to `parser`.
+    explicit ConnectionParser(QCommandLineParser& parser);
+    // Reads them from the parsed command line; the error text on a wrong value. `speedList`:
+    // --speed may list several speeds (a scan).
+    QString read(ConnectionOptions& o, bool speedList) const;
+    const QCommandLineOption& address() const { return address_; }
+
+private:
+    QCommandLineParser& parser_;
+    QCommandLineOption port_, address_, speed_, parity_, timeout_;
+};
 
 QString ReadHelpText();
 

@@ -5,6 +5,7 @@
 #include "devicetarget.h"
 #include "messages.h"
 #include "modbuslink.h"
+#include "paramcodes.h"
 #include "radiogroupbox.h"
 #include "writeguard.h"
 
@@ -60,14 +61,7 @@ std::pair<QPushButton*, QPushButton*> WriteReadButtons(const char* writeName, co
 } // namespace
 
 const QStringList& ClockPage::PulseModes() {
-    static const QStringList modes{
-        QStringLiteral("Выключен"),
-        QStringLiteral("Активная энергия +"),
-        QStringLiteral("Активная энергия -"),
-        QStringLiteral("Реактивная энергия +"),
-        QStringLiteral("Реактивная энергия -"),
-    };
-    return modes;
+    return PulseModeNames();
 }
 
 ClockPage::ClockPage(ModbusLink& link, Messages& messages, QWidget* parent)

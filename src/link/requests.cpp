@@ -57,6 +57,11 @@ constexpr RequestInfo Requests[] = {
     {ClockWrite, "запись часов", "clock page", Write16Block, WriteReply, false},
     {PulseModeWrite, "запись импульсного выхода", "clock page", Write06, WriteReply, false},
     {EnergyClear, "очистка энергии", "energy page", Write06, WriteReply, false},
+    {ProfileRead, "профиль: чтение", "device profile", Read03Polled, 0, false},
+    {ProfileWrite, "профиль: запись регистра", "device profile", Write06, WriteReply, false},
+    // Function 16 to the profile's own address.
+    {ProfileBlockWrite, "профиль: запись регистров", "device profile", Write16Block, WriteReply,
+     false},
     // One register from 512 of each address in turn.
     {BusScan, "поиск приборов", "bus scan", RawFrame, 7, false},
 };

@@ -62,6 +62,10 @@ enum class Request : quint8 {
     ClockWrite = 41,
     PulseModeWrite = 42,
     EnergyClear = 43,
+    // Device profiles: the read-out, and the writes of one register and of a block
+    ProfileRead = 44,
+    ProfileWrite = 45,
+    ProfileBlockWrite = 46,
     // Bus scan (frames it builds itself, one per address)
     BusScan = 200,
 };

@@ -3,6 +3,8 @@
 // controls each point offers.
 #pragma once
 
+#include "paramcodes.h"
+
 #include <QString>
 #include <optional>
 
@@ -16,7 +18,7 @@ inline constexpr quint16 CurrentVariantRegister = 530; // hardware variant, writ
 inline constexpr quint16 CurrentModeRegister = 766;    // 0 off, point + 1 calibrating
 inline constexpr quint16 CurrentTrimUpRegister = 642;
 inline constexpr quint16 CurrentTrimDownRegister = 643;
-inline constexpr quint16 CurrentStoreRegister = 767;
+inline constexpr quint16 CurrentStoreRegister = StoreCommandRegister;
 
 // The measured current of `output` (0..2) at `point`, as a float of two registers.
 inline constexpr quint16 MeasuredCurrentAddress(int point, int output) {

@@ -7,6 +7,7 @@
 #include "listcombo.h"
 #include "messages.h"
 #include "modbuslink.h"
+#include "paramcodes.h"
 #include "quantitylimits.h"
 #include "setpointedit.h"
 #include "settingswidgets.h"
@@ -62,7 +63,7 @@ void IndicationPage::watchValues() {
 QGroupBox* IndicationPage::buildBrightness() {
     auto* box = new QGroupBox(QStringLiteral("Яркость"), this);
     ComboBoxBrightness =
-        tarvik::ListCombo("ComboBoxBrightness", {"максимальная", "средняя", "низкая"}, box);
+        tarvik::ListCombo("ComboBoxBrightness", BrightnessNames(), box);
     ComboBoxBrightness->setCurrentIndex(-1);
     ComboBoxBrightness->setMinimumWidth(160);
     BitBtnWriteBrightness = WriteButton("BitBtnWriteBrightness", box);

@@ -105,7 +105,7 @@ QGroupBox* MainParamsPage::buildChannels() {
     BitBtnWriteLog = WriteButton("BitBtnWriteLog", box);
     ComboBoxBaudComA = ListCombo("ComboBoxBaudComA", BaudRateTable(), box);
     BitBtnWriteBaudComA = WriteButton("BitBtnWriteBaudComA", box);
-    sComboBoxStatComB = ListCombo("sComboBoxStatComB", {"Информ.", "Modbus"}, box);
+    sComboBoxStatComB = ListCombo("sComboBoxStatComB", SecondPortModeNames(), box);
     sBitBtnWriteStatysComB = WriteButton("sBitBtnWriteStatysComB", box);
     ComboBoxBaudComB = ListCombo("ComboBoxBaudComB", BaudRateTable(), box);
     BitBtnWriteBaudComB = WriteButton("BitBtnWriteBaudComB", box);

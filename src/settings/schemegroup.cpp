@@ -67,7 +67,7 @@ SchemeGroup::SchemeGroup(DeviceTarget& device, Messages& messages, QWidget* pare
     : QGroupBox(parent), guard_(new WriteGuard(device, messages, this)) {
     setObjectName(QStringLiteral("GroupBoxNetSchKp"));
     ComboBoxSetSch = ListCombo("ComboBoxSetSch", {"трехпроводная", "четырехпроводная"}, this);
-    ComboBoxCurrMeasure = ListCombo("ComboBoxCurrMeasure", {"измерительный", "рассчетный"}, this);
+    ComboBoxCurrMeasure = ListCombo("ComboBoxCurrMeasure", CurrentMethodNames(), this);
     ComboBoxMaxValU = ListCombo("ComboBoxMaxValU", NominalVoltages + QStringList{""}, this, true);
     ComboBoxMaxValU_ = ListCombo("ComboBoxMaxValU_", {"100"}, this, true);
     ComboBoxMaxValI = ListCombo("ComboBoxMaxValI",

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "inquiry.h"
+#include "paramcodes.h"
 
 namespace tarvik {
 
@@ -26,9 +27,6 @@ struct StepRecords {
 // Fills the fixed fields of every step record; the operation that prepares a step fills the
 // rest (address, register, value) before it is sent.
 void InitInquiryRecords(StepRecords& r);
-
-// The register of the command that stores the settings in the device's non-volatile memory.
-inline constexpr quint16 StoreCommandRegister = 767;
 
 // The command step (function 06) to the device at `address`: `value` into register `reg`. The
 // caller sets its kind and sends it.

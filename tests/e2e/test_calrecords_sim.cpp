@@ -25,7 +25,7 @@ using namespace tarvik;
 
 namespace {
 
-constexpr quint32 DeviceNumber = 4205117;
+constexpr quint32 SimDeviceNumber = 4205117;
 
 struct RecordsWindow : LiveWindow {
     int polls = 0;
@@ -60,7 +60,7 @@ struct RecordsWindow : LiveWindow {
             15000);
     }
     CalibrationLogReading log() const {
-        return CalibrationLog::read(CalibrationLog(logFolder).pathFor({DeviceNumber, 1}));
+        return CalibrationLog::read(CalibrationLog(logFolder).pathFor({SimDeviceNumber, 1}));
     }
 };
 
@@ -79,10 +79,10 @@ private slots:
     // steps in the device's log, stored; the protocol names the device and the channels.
     void metrologyRunIsRecordedAndPrinted() {
         RecordsWindow w;
-        QVERIFY2(w.open({"--no-drift", "--device-number", QString::number(DeviceNumber)}),
+        QVERIFY2(w.open({"--no-drift", "--device-number", QString::number(SimDeviceNumber)}),
                  qPrintable(w.sim.error()));
         QVERIFY(w.readOut());
-        QCOMPARE(w.text("EditNumDev"), QString::number(DeviceNumber));
+        QCOMPARE(w.text("EditNumDev"), QString::number(SimDeviceNumber));
 
         w.subPage("TSSetMetrol");
         w.click("BitBtnSetNet");
@@ -106,7 +106,7 @@ private slots:
         QVERIFY(reading.damagedLines.isEmpty());
         QCOMPARE(reading.records.size(), 2);
         const CalibrationRecord& ub = reading.records[0];
-        QCOMPARE(ub.device.number, std::optional<quint32>(DeviceNumber));
+        QCOMPARE(ub.device.number, std::optional<quint32>(SimDeviceNumber));
         QCOMPARE(ub.device.address, 1);
         QCOMPARE(ub.step.channel, QStringLiteral("Ub, В"));
         QCOMPARE(ub.step.reference, std::optional<double>(57.73502));
@@ -126,7 +126,7 @@ private slots:
         w.form->calibrationRecordsButton()->click();
         CalibrationRecordsWindow* records = w.form->calibrationRecordsWindow();
         QVERIFY(records && records->isVisible());
-        QCOMPARE(records->currentLog(), CalibrationLog(w.logFolder).pathFor({DeviceNumber, 1}));
+        QCOMPARE(records->currentLog(), CalibrationLog(w.logFolder).pathFor({SimDeviceNumber, 1}));
         QCOMPARE(records->findChild<QTableWidget*>("TableCalibrationRecords")->rowCount(), 2);
         const QString pdf = w.dir.filePath(QStringLiteral("protocol.pdf"));
         records->setPdfPathChooser([&] { return pdf; });
@@ -142,7 +142,7 @@ private slots:
         QCOMPARE(reader.exitCode(), 0);
         const QString text = QString::fromUtf8(reader.readAllStandardOutput());
         QVERIFY2(text.contains(QStringLiteral("Протокол калибровки")), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("№ %1").arg(DeviceNumber)), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("№ %1").arg(SimDeviceNumber)), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("Ub, В")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("Pa, Вт")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("Подпись:")), qPrintable(text));
@@ -152,7 +152,7 @@ private slots:
     // point, then the store: both steps recorded with the output and its point, stored.
     void currentOutputRunIsRecorded() {
         RecordsWindow w;
-        QVERIFY2(w.open({"--outputs-4-20", "--device-number", QString::number(DeviceNumber)}),
+        QVERIFY2(w.open({"--outputs-4-20", "--device-number", QString::number(SimDeviceNumber)}),
                  qPrintable(w.sim.error()));
         QVERIFY(w.readOut());
         w.subPage("TSSetCurrent");

@@ -15,6 +15,33 @@ std::optional<int> BaudIndexOfRate(quint16 rate) {
     return std::nullopt;
 }
 
+const QStringList& BrightnessNames() {
+    static const QStringList names{QStringLiteral("максимальная"), QStringLiteral("средняя"),
+                                   QStringLiteral("низкая")};
+    return names;
+}
+
+const QStringList& CurrentMethodNames() {
+    static const QStringList names{QStringLiteral("измерительный"), QStringLiteral("рассчетный")};
+    return names;
+}
+
+const QStringList& SecondPortModeNames() {
+    static const QStringList names{QStringLiteral("Информ."), QStringLiteral("Modbus")};
+    return names;
+}
+
+const QStringList& PulseModeNames() {
+    static const QStringList names{
+        QStringLiteral("Выключен"),
+        QStringLiteral("Активная энергия +"),
+        QStringLiteral("Активная энергия -"),
+        QStringLiteral("Реактивная энергия +"),
+        QStringLiteral("Реактивная энергия -"),
+    };
+    return names;
+}
+
 QString SchemeText(quint16 scheme) {
     return scheme != 0 ? QStringLiteral("трехпроводная") : QStringLiteral("четырехпроводная");
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace tarvik {
@@ -13,6 +14,17 @@ class RegisterDecoder;
 // The position in BaudRateTable of a speed as the device reports it: the rate itself, with
 // 115200 cut to its low 16 bits (49664). Nothing for any other value.
 std::optional<int> BaudIndexOfRate(quint16 rate);
+
+// The items of the settings pages' lists, by the value the device keeps: the brightness (518),
+// the method for the current of phase B (546), the role of the second port (540) and the mode of
+// the pulse output (0218h).
+const QStringList& BrightnessNames();
+const QStringList& CurrentMethodNames();
+const QStringList& SecondPortModeNames();
+const QStringList& PulseModeNames();
+
+// Writing 0 here stores the settings in the device's non-volatile memory.
+inline constexpr quint16 StoreCommandRegister = 767;
 
 // "трехпроводная" for any non-zero scheme register, "четырехпроводная" for zero.
 QString SchemeText(quint16 scheme);
