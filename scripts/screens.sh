@@ -4,12 +4,12 @@
 #   scripts/screens.sh OUTDIR [VIEW...]
 # A VIEW is a page (0 measurement, 1 settings, 2 external devices, 3 information channel,
 # 4 clock and energy) or a tool window beside the main window (monitor, record, scan,
-# records); all of them by default. Files: OUTDIR/SCREEN-SCALE/VIEW.png. Needs a build (scripts/build.sh).
+# profile, records); all of them by default. Files: OUTDIR/SCREEN-SCALE/VIEW.png. Needs a build (scripts/build.sh).
 set -euo pipefail
 out=${1:?usage: scripts/screens.sh OUTDIR [VIEW...]}
 shift
 views=("$@")
-[ ${#views[@]} -gt 0 ] || views=(0 1 2 3 4 monitor record scan records)
+[ ${#views[@]} -gt 0 ] || views=(0 1 2 3 4 monitor record scan profile records)
 cd "$(dirname "$0")/.."
 shots=$(realpath -m "$out")
 mkdir -p "$shots"

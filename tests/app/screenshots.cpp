@@ -3,7 +3,7 @@
 //   app_screenshots OUTDIR [THEME...]
 // or the whole screen with the window on it, showing one page (1, the settings, by default;
 // the hidden ones shown too) or a tool window opened beside it:
-//   app_screenshots --screen FILE.png [PAGE|monitor|record|scan|records]
+//   app_screenshots --screen FILE.png [PAGE|monitor|record|scan|profile|records]
 // Runs on any display (xvfb-run is enough); the window talks to an in-memory port.
 #include "fakeserialport.h"
 #include "form1.h"
@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
             {QStringLiteral("monitor"), &tarvik::TForm1::ShowTrafficMonitor},
             {QStringLiteral("record"), &tarvik::TForm1::ShowRecordWindow},
             {QStringLiteral("scan"), &tarvik::TForm1::ShowBusScan},
+            {QStringLiteral("profile"), &tarvik::TForm1::ShowProfileWindow},
             {QStringLiteral("records"), &tarvik::TForm1::ShowCalibrationRecords},
         };
         QTemporaryDir dir;
