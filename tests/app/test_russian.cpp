@@ -3,7 +3,9 @@
 // formats.
 #include "appfixture.h"
 #include "busscanwindow.h"
+#include "calibrationrecordswindow.h"
 #include "messageboxes.h"
+#include "profilewindow.h"
 #include "recordwindow.h"
 #include "themes.h"
 #include "trafficmonitor.h"
@@ -43,7 +45,8 @@ const QStringList AllowedWords{
     // The device's own captions: the window's title and the button that clears the energy.
     "v", "Ok",
     // Ports, protocols, formats, the program.
-    "Ctrl", "COM", "Comm", "Modbus", "Apache", "RTU", "RS", "CRC", "CSV", "PNG", "tcp", "USB", "Tarvik"};
+    "Ctrl", "COM", "Comm", "Modbus", "Apache", "RTU", "RS", "CRC", "CSV", "PNG", "PDF", "tcp",
+    "USB", "Tarvik"};
 
 QStringList visibleTexts(QWidget* root) {
     QStringList out;
@@ -81,9 +84,9 @@ QStringList foreignWords(const QStringList& texts, const QString& window) {
             out << name.split(QRegularExpression(QStringLiteral("[^A-Za-z]+")), Qt::SkipEmptyParts);
         return out;
     }();
-    // A single letter is a quantity's symbol (U, I, P, "Ua-b"); a device path names a port.
+    // A single letter is a quantity's symbol (U, I, P, "Ua-b"); a path names a port or a folder.
     static const QRegularExpression latinWord(QStringLiteral("[A-Za-z]{2,}"));
-    static const QRegularExpression devicePath(QStringLiteral("/dev/\\S*"));
+    static const QRegularExpression devicePath(QStringLiteral("/[^\\s/]+/\\S*"));
     QStringList foreign;
     for (const QString& shown : texts) {
         const QString text = QString(shown).remove(devicePath);
@@ -110,9 +113,12 @@ private slots:
         form.ShowTrafficMonitor();
         form.ShowRecordWindow();
         form.ShowBusScan();
+        form.ShowProfileWindow();
+        form.ShowCalibrationRecords();
         QStringList foreign;
         for (QWidget* window : QList<QWidget*>{&form, form.trafficMonitor(), form.recordWindow(),
-                                               form.busScanWindow()})
+                                               form.busScanWindow(), form.profileWindow(),
+                                               form.calibrationRecordsWindow()})
             foreign << foreignWords(visibleTexts(window), window->objectName());
         QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(u'\n')));
     }
@@ -132,7 +138,8 @@ private slots:
         auto* month = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
         QVERIFY(month);
         const QString december = month->text();
-        auto* days = calendar->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
+        auto* days =
+            calendar->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
         QVERIFY(days);
         const QString firstDay = days->model()->data(days->model()->index(0, 0)).toString();
         QLocale::setDefault(before);

@@ -2,12 +2,14 @@
 // lists what the link and the information channel do while it is open and nothing once closed,
 // copies and saves its rows; the banner's buttons make the windows when first asked for.
 #include "busscanwindow.h"
+#include "calibrationrecordswindow.h"
 #include "csvrecording.h"
 #include "fakeserialport.h"
 #include "form1.h"
 #include "frames.h"
 #include "infochanpage.h"
 #include "modbuslink.h"
+#include "profilewindow.h"
 #include "recordwindow.h"
 #include "trafficmonitor.h"
 
@@ -295,13 +297,12 @@ private slots:
         form.ShowTrafficMonitor();
         form.ShowRecordWindow();
         for (QWidget* tool : QList<QWidget*>{form.trafficMonitor(), form.recordWindow()}) {
-            QVERIFY2(room.contains(tool->geometry()),
-                     qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
-                                    .arg(tool->objectName())
-                                    .arg(tool->x())
-                                    .arg(tool->y())
-                                    .arg(tool->width())
-                                    .arg(tool->height())));
+            QVERIFY2(room.contains(tool->geometry()), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
+                                                                     .arg(tool->objectName())
+                                                                     .arg(tool->x())
+                                                                     .arg(tool->y())
+                                                                     .arg(tool->width())
+                                                                     .arg(tool->height())));
             if (room.width() >= form.frameGeometry().width() + tool->frameGeometry().width())
                 QVERIFY(!tool->geometry().intersects(form.geometry()));
         }
@@ -322,8 +323,11 @@ private slots:
         form.ShowTrafficMonitor();
         form.ShowRecordWindow();
         form.ShowBusScan();
-        for (QWidget* tool : QList<QWidget*>{form.trafficMonitor(), form.recordWindow(),
-                                             form.busScanWindow()}) {
+        form.ShowProfileWindow();
+        form.ShowCalibrationRecords();
+        for (QWidget* tool :
+             QList<QWidget*>{form.trafficMonitor(), form.recordWindow(), form.busScanWindow(),
+                             form.profileWindow(), form.calibrationRecordsWindow()}) {
             QVERIFY(tool && tool->isVisible());
             QVERIFY2(tool->minimumSize() != tool->maximumSize(), qPrintable(tool->objectName()));
             tool->resize(1, 1);
@@ -335,9 +339,8 @@ private slots:
                     !qobject_cast<QAbstractSpinBox*>(control))
                     continue;
                 const QRect at(control->mapTo(tool, QPoint(0, 0)), control->size());
-                const QString what = tool->objectName() + QLatin1Char('/') +
-                                     control->objectName() + QLatin1Char(' ') +
-                                     control->metaObject()->className();
+                const QString what = tool->objectName() + QLatin1Char('/') + control->objectName() +
+                                     QLatin1Char(' ') + control->metaObject()->className();
                 QVERIFY2(tool->rect().contains(at), qPrintable(what + QStringLiteral(" cut")));
                 QVERIFY2(control->width() >= control->minimumSizeHint().width(),
                          qPrintable(what + QStringLiteral(" narrower than its text")));
