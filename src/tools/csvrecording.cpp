@@ -48,6 +48,7 @@ bool CsvRecorder::start(const QString& path) {
         if (rowDue_ && !link_.lastFrameSent().isEmpty())
             address_ = quint8(link_.lastFrameSent()[0]);
     };
+    rowDue_ = false;
     if (link_.awaitingReply()) noteRequest();
     connections_ << connect(&link_, &ModbusLink::requestSent, this, noteRequest)
                  << connect(&feed_, &MeasurementFeed::measured, this,
