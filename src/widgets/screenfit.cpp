@@ -25,8 +25,12 @@ QSize FittedWindowSize(QSize design, QSize room, int scrollBar) {
 
 void FitWindowToScreen(QWidget* window, QSize design) {
     const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    // Never larger than designed: the content does not grow. Smaller, it scrolls inside, so every
+    // control can still be reached; the layout's own minimum keeps the scroll bars and the status
+    // bar whole.
+    window->setMaximumSize(design);
     if (!screen) {
-        window->setFixedSize(design);
+        window->resize(design);
         return;
     }
     const QRect area = screen->availableGeometry();
@@ -35,7 +39,7 @@ void FitWindowToScreen(QWidget* window, QSize design) {
                                             : QSize(0, 0);
     const int bar = window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, window);
     const QSize size = FittedWindowSize(design, area.size() - frame, bar);
-    window->setFixedSize(size);
+    window->resize(size);
 
     const QRect outer(window->frameGeometry().topLeft(), size + frame);
     const int x = qBound(area.left(), outer.left(), qMax(area.left(), area.right() + 1 - outer.width()));

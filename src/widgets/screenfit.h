@@ -1,6 +1,7 @@
-// A window of a fixed, designed size on a screen that may not hold it (a small laptop, a large
-// scale factor): the window keeps its designed size where the screen's free area holds it, and is
-// otherwise as large as that area allows, its content scrolling inside.
+// A window of a designed size on a screen that may not hold it (a small laptop, a large scale
+// factor): the window opens at its designed size where the screen's free area holds it, and
+// otherwise as large as that area allows, its content scrolling inside. The user may make it
+// smaller (the content scrolls), never larger than designed.
 #pragma once
 
 #include <QSize>
@@ -15,8 +16,8 @@ namespace tarvik {
 // the other side, which may then be cut too.
 QSize FittedWindowSize(QSize design, QSize room, int scrollBar);
 
-// Fixes the size of `window` to FittedWindowSize for the free area of its screen, and moves it
-// back onto that area where it would stand partly off it.
+// Gives `window` the FittedWindowSize for the free area of its screen, at most `design`, and moves
+// it back onto that area where it would stand partly off it.
 void FitWindowToScreen(QWidget* window, QSize design);
 
 // Calls `refit` when `window` is shown, when it moves to another screen, and when the free area

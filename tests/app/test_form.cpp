@@ -94,7 +94,9 @@ private slots:
         TForm1& form = f->start();
         QCOMPARE(form.windowTitle(), QStringLiteral("Tarvik v5.01"));
         QCOMPARE(form.size(), QSize(846, 630));
-        QCOMPARE(form.minimumSize(), form.maximumSize());
+        // Resizable below its designed size (the pages scroll), never above it.
+        QCOMPARE(form.maximumSize(), QSize(846, 630));
+        QVERIFY(form.minimumSize().width() < 846 && form.minimumSize().height() < 630);
         QCOMPARE(form.banner()->height(), 28);
         QCOMPARE(form.findChild<QLabel*>(QStringLiteral("sLabelFX1"))->text(),
                  QStringLiteral("Вельдар"));

@@ -47,7 +47,7 @@ private slots:
                                 .arg(QVariant(form.frameGeometry()).toString(),
                                      QVariant(area).toString())));
         QVERIFY(form.width() < 846 && form.height() < 630);
-        QCOMPARE(form.minimumSize(), form.maximumSize());
+        QCOMPARE(form.maximumSize(), QSize(846, 630));
 
         auto* scroller = form.findChild<QScrollArea*>(QStringLiteral("ScrollBoxForm"));
         QVERIFY(scroller);
@@ -62,6 +62,16 @@ private slots:
         scroller->ensureWidgetVisible(exit);
         const QRect inView(exit->mapTo(scroller->viewport(), QPoint(0, 0)), exit->size());
         QVERIFY(scroller->viewport()->rect().contains(inView));
+
+        // Made as small as it goes, the status bar still shows and the exit button can still be
+        // scrolled to.
+        form.resize(form.minimumSize());
+        QApplication::processEvents();
+        QCOMPARE(form.size(), form.minimumSize());
+        QVERIFY(form.messagePanel()->isVisible());
+        scroller->ensureWidgetVisible(exit);
+        const QRect stillInView(exit->mapTo(scroller->viewport(), QPoint(0, 0)), exit->size());
+        QVERIFY(scroller->viewport()->rect().contains(stillInView));
     }
 };
 
