@@ -1,8 +1,9 @@
 #include "profilewindow.h"
 
+#include "counted.h"
+#include "devicetarget.h"
 #include "messages.h"
 #include "modbuslink.h"
-#include "counted.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScopedValueRollback>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -108,7 +110,18 @@ ProfileWindow::ProfileWindow(ModbusLink& link, Messages& messages, Host host, QW
     connect(&session_, &ProfileSession::readDone, this, &ProfileWindow::onRead);
     connect(&session_, &ProfileSession::writeDone, this, &ProfileWindow::onWritten);
     session_.setSpeedFollower([this](qint32 baud) {
+        const QScopedValueRollback following(following_, true);
         if (host_.followSpeed) host_.followSpeed(baud);
+    });
+    // Another device addressed: the differences shown are not its differences, and nothing of
+    // them may be written to it. The device's own new speed or logical number, which the window
+    // follows after writing them, leaves it the same device.
+    connect(&link_.device(), &DeviceTarget::changed, this, [this] {
+        if (following_ || session_.busy() || differences_.isEmpty()) return;
+        differences_.clear();
+        table_->setRowCount(0);
+        write_->hide();
+        result_->setText(QStringLiteral("Адресуется другой прибор: сравните его с файлом заново"));
     });
     resize(minimumSizeHint().expandedTo(QSize(640, 420)));
 }
@@ -245,6 +258,7 @@ void ProfileWindow::onWritten(const WriteReport& report) {
     // The line follows what the device acknowledged, whatever came after.
     if (session_.address() != address_) {
         address_ = session_.address();
+        const QScopedValueRollback following(following_, true);
         if (host_.followAddress) host_.followAddress(address_);
     }
     QStringList written, notWritten;

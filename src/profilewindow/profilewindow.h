@@ -78,6 +78,8 @@ private:
     profile::Profile fileProfile_;
     QList<profile::Difference> differences_;
     int address_ = 1;
+    // The window itself moves the pages to the device's new speed or logical number.
+    bool following_ = false;
 
     QLabel* device_ = nullptr;
     QPushButton* save_ = nullptr;

@@ -35,15 +35,17 @@ void FitWindowToScreen(QWidget* window, QSize design) {
     }
     const QRect area = screen->availableGeometry();
     // The frame is known once the window is shown; before that, none is counted.
-    const QSize frame = window->isVisible() ? window->frameGeometry().size() - window->size()
-                                            : QSize(0, 0);
+    const QSize frame =
+        window->isVisible() ? window->frameGeometry().size() - window->size() : QSize(0, 0);
     const int bar = window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, window);
     const QSize size = FittedWindowSize(design, area.size() - frame, bar);
     window->resize(size);
 
     const QRect outer(window->frameGeometry().topLeft(), size + frame);
-    const int x = qBound(area.left(), outer.left(), qMax(area.left(), area.right() + 1 - outer.width()));
-    const int y = qBound(area.top(), outer.top(), qMax(area.top(), area.bottom() + 1 - outer.height()));
+    const int x =
+        qBound(area.left(), outer.left(), qMax(area.left(), area.right() + 1 - outer.width()));
+    const int y =
+        qBound(area.top(), outer.top(), qMax(area.top(), area.bottom() + 1 - outer.height()));
     if (QPoint(x, y) != outer.topLeft()) window->move(x, y);
 }
 
@@ -81,8 +83,8 @@ private:
     void followArea(QScreen* screen) {
         disconnect(areaConnection_);
         if (screen)
-            areaConnection_ = connect(screen, &QScreen::availableGeometryChanged, this,
-                                      [this] { refit_(); });
+            areaConnection_ =
+                connect(screen, &QScreen::availableGeometryChanged, this, [this] { refit_(); });
     }
 
     QWidget* window_;

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -100,7 +101,12 @@ private slots:
         // Brightness unticked: the scheme and the voltage are written, stored and read back.
         table->item(2, 0)->setCheckState(Qt::Unchecked);
         w.messages.answer = true;
-        QVERIFY(Run(w, window, window->writeButton()));
+        // Pressed again while the first write awaits its reply: no second question, no second
+        // write.
+        window->writeButton()->click();
+        QVERIFY(window->busy());
+        window->writeButton()->click();
+        QVERIFY(w.waitFor([window] { return !window->busy(); }, 30000));
         QCOMPARE(w.messages.questions.size(), 2);
         QVERIFY2(w.messages.questions[1].contains(QStringLiteral("Записать 2 настройки")),
                  qPrintable(w.messages.questions[1]));
@@ -119,6 +125,36 @@ private slots:
 
         QVERIFY(Run(w, window, window->compareButton()));
         QCOMPARE(Rows(table, 1), QStringList({"Яркость"}));
+    }
+
+    // Another logical number typed between the comparison and the write: the differences were
+    // another device's, so they go, and nothing is asked or written.
+    void anotherDeviceForgetsTheDifferences() {
+        LiveWindow w;
+        QVERIFY2(w.start({"--three-wire", "-v"}), qPrintable(w.sim.error()));
+        const QString file = w.dir.filePath(QStringLiteral("feeder.profile"));
+        ProfileWindow* window = Open(w, file);
+        QVERIFY(Run(w, window, window->saveButton()));
+        QString text = Text(file);
+        text.replace("scheme = 3 ", "scheme = 4 ");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+        f.close();
+        QVERIFY(Run(w, window, window->applyButton()));
+        QCOMPARE(window->table()->rowCount(), 1);
+        QVERIFY(window->writeButton()->isVisible());
+
+        w.find<QLineEdit>("Edit12")->setText(QStringLiteral("2"));
+        QCOMPARE(window->table()->rowCount(), 0);
+        QVERIFY(!window->writeButton()->isVisible());
+        w.sim.readStandardError();
+        w.messages.answer = true;
+        window->writeButton()->click();
+        QVERIFY(!window->busy());
+        QVERIFY(w.messages.questions.isEmpty());
+        QTest::qWait(300);
+        QVERIFY(!w.sim.readStandardError().contains(" 06 02 10")); // the scheme, 528
     }
 
     // The device refuses the primary voltage: the scheme before it is written, the rest is not,
