@@ -38,13 +38,9 @@ void TForm1::ShowProfileWindow() {
             return n;
         };
         host.portText = [this] {
-            const SerialPort& port = link_->port();
-            const QString name = QStringLiteral("Comm%1").arg(port.portNumber());
-            const QString device = port.deviceName();
-            return QStringLiteral("порт %1%2, %3 бод")
-                .arg(name, device.isEmpty() || device == name ? QString()
-                                                              : QStringLiteral(" (%1)").arg(device))
-                .arg(port.baudRate());
+            return QStringLiteral("%1, %2 бод")
+                .arg(link_->device().portDescription())
+                .arg(link_->port().baudRate());
         };
         host.followSpeed = [this](qint32 baud) {
             {
