@@ -18,6 +18,8 @@ packages=(
   xvfb xauth imagemagick fonts-dejavu-core fonts-dseg
   # The calibration records' test reads the text of the exported PDF protocol.
   poppler-utils
+  # tarvik-read's MQTT output, and the broker and client its tests run on loopback.
+  libmosquitto-dev mosquitto mosquitto-clients
 )
 
 missing=()

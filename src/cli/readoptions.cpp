@@ -10,25 +10,44 @@ namespace tarvik::cli {
 namespace {
 
 const char* const Help = R"(Usage: tarvik-read [OPTION]...
-Read the 31 measured values of a Tarvik transducer over Modbus RTU and print them with their
-names and units: once, or every MS milliseconds. With --scan, list the transducers that answer
-on the line instead.
+Read the 31 measured values of Tarvik transducers over Modbus RTU and print them with their
+names and units: once, or every MS milliseconds. Given several addresses, or --mqtt, it polls
+every transducer on the line in turn and publishes or prints each reading: a gateway that runs
+until it is stopped. With --scan, list the transducers that answer on the line instead.
 
   -p, --port PORT        the port: Comm1..Comm16 as the program numbers them (the settings
                          file's [Порты] may map them), a serial device such as /dev/ttyUSB0
                          or COM3, or tcp://HOST:PORT for an Ethernet serial server
-  -a, --address N        the transducer's logical number, 1 to 247 (default 1)
+  -a, --address LIST     the transducers' logical numbers, 1 to 247 (default 1): one, or a
+                         list such as 1,2,5-9
   -s, --speed B          the speed in baud: 1200, 2400, 4800, 9600, 19200, 38400, 57600 or
                          115200 (a scan: a comma-separated list of them)
       --parity P         none, odd or even
-  -i, --interval MS      read every MS milliseconds, until --count reads or interrupted
-  -c, --count N          read N times (one second apart unless --interval says otherwise)
-  -f, --format F         table (the default), csv or json (one line a reading)
+  -i, --interval MS      read every MS milliseconds (several addresses: start a round of
+                         them every MS), until --count reads or rounds, or stopped
+  -c, --count N          read N times, one second apart unless --interval says otherwise
+                         (several addresses or --mqtt: N rounds, back to back)
+  -f, --format F         table (the default), csv, json (one line a reading) or influx
+                         (InfluxDB line protocol, one line a device and reading)
   -t, --timeout MS       wait MS milliseconds for a reply (default 3000; a scan: a short
                          wait fitting each speed)
       --scan             try every address at every speed given (default: all eight, 9600
                          first) and list the devices that answer, with their program version;
                          the count of requests and answers goes to standard error at the end
+      --mqtt URL         publish every reading to the MQTT broker at mqtt://HOST[:PORT]
+                         (default port 1883) or mqtts://HOST[:PORT] (TLS, default 8883);
+                         nothing goes to standard output unless --format is given too
+      --mqtt-user NAME   the user name at the broker
+      --mqtt-password-file FILE
+                         the password at the broker: the first line of FILE
+      --mqtt-cafile FILE the certificate authorities that sign the broker's certificate
+                         (PEM); implies TLS
+      --topic PREFIX     the topics' prefix (default tarvik): PREFIX/ADDRESS/state,
+                         PREFIX/ADDRESS/availability, PREFIX/availability
+      --ha-discovery     announce every quantity of every transducer to Home Assistant
+                         (retained under homeassistant/sensor/...)
+      --queue N          readings kept while the broker is away, at most N (default 1000);
+                         the oldest are dropped and counted
   -h, --help             show this help and exit
   -V, --version          show the version and exit
 
@@ -36,13 +55,22 @@ Without --port, --speed or --parity the program's settings file gives them, as i
 to the window: $TARVIK_INI if set, else ~/.config/Tarvik.ini (port Comm1, 9600 baud, no
 parity when it says nothing). Over TCP, speed and parity are the serial server's settings.
 
-A value the transducer marks as not available is empty in csv, null in json and "-" in the
-table. Messages go to standard error.
+A value the transducer marks as not available is empty in csv, null in json and MQTT, absent
+in influx and "-" in the table. Messages go to standard error.
+
+Polling several transducers, one that stops answering is asked again after a growing pause
+(one round, two, four... at most a minute) instead of on every round; after three missed
+reads in a row it is offline, at its first answer online again. Each change is one line on
+standard error, and with --mqtt a retained "online" or "offline" on its availability topic.
+SIGTERM or SIGINT ends the run after the exchange on the line: every transducer and the
+gateway itself are published "offline" (the broker publishes the gateway's "offline" itself
+if the gateway vanishes), and the status is 0.
 
 Exit status:
-  0  every read succeeded (a scan: at least one device answered)
+  0  every read succeeded (a scan: at least one device answered; a gateway: stopped by
+     SIGTERM or SIGINT)
   1  standard output cannot be written (a full disk)
-  2  wrong option or value
+  2  wrong option or value (a password or certificate file that cannot be read)
   3  the port cannot be used (missing, busy, no permission; over TCP a host not found, a
      connection refused, not made in time or lost)
   4  no answer in time (a scan: no device answered)
@@ -57,6 +85,8 @@ Examples:
   tarvik-read --port /dev/ttyUSB0 --address 5 --speed 19200
   tarvik-read --port tcp://192.0.2.10:4001 --format json --interval 1000
   tarvik-read --port Comm2 --scan --speed 9600,19200
+  tarvik-read --port /dev/ttyUSB0 --address 1-10 --interval 1000 --mqtt mqtt://localhost
+  tarvik-read --port /dev/ttyUSB0 --address 1,2,5-9 --format influx --interval 10000
 )";
 
 std::optional<int> wholeNumber(const QString& text, int min, int max) {
