@@ -67,6 +67,23 @@ int main(int argc, char* argv[]) {
     };
     Transducer device(options.device, network, [&clock] { return clock.elapsed() / 1000.0; });
     Slave slave(options.slave, device.registers());
+    // The other transducers on the line: their own registers, no faults, fixed addresses.
+    std::vector<std::unique_ptr<Transducer>> others;
+    std::vector<std::unique_ptr<Slave>> otherSlaves;
+    std::vector<Slave*> onTheLine{&slave};
+    for (int k = 1; k < options.devices; ++k) {
+        TransducerOptions o = options.device;
+        o.address = std::uint8_t(options.device.address + k);
+        o.deviceNumber = options.device.deviceNumber + std::uint32_t(k);
+        others.push_back(std::make_unique<Transducer>(
+            o, network, [&clock] { return clock.elapsed() / 1000.0; }));
+        otherSlaves.push_back(std::make_unique<Slave>(SlaveOptions{.address = o.address},
+                                                      others.back()->registers()));
+        others.back()->addressChanged = [s = otherSlaves.back().get()](std::uint8_t address) {
+            s->setAddress(address);
+        };
+        onTheLine.push_back(otherSlaves.back().get());
+    }
     // The second interface answers Modbus too when the device is told so (540 = 1); no faults
     // there.
     Slave secondSlave({.address = options.slave.address}, device.registers());
@@ -104,7 +121,7 @@ int main(int argc, char* argv[]) {
         }
         modbusLine = std::move(pty);
     }
-    ModbusService modbus(options, *modbusLine, slave);
+    ModbusService modbus(options, *modbusLine, onTheLine);
 
     PtyLine infoLine(options.infoBaud);
     std::unique_ptr<InfoService> info;
@@ -116,14 +133,16 @@ int main(int argc, char* argv[]) {
         info = std::make_unique<InfoService>(options, infoLine, device);
     }
     ModbusService secondModbus(
-        options, infoLine, secondSlave, [&device] { return device.secondPortModbus(); },
+        options, infoLine, {&secondSlave}, [&device] { return device.secondPortModbus(); },
         QStringLiteral("info "));
 
     // Every second: the energy is counted whether or not anybody reads it, and the stream
     // comes back once the second interface is set to it again.
     QTimer everySecond;
-    QObject::connect(&everySecond, &QTimer::timeout, [&device, &info] {
+    QObject::connect(&everySecond, &QTimer::timeout, [&device, &others, &info] {
         device.advanceEnergy();
+        for (auto& other : others)
+            other->advanceEnergy();
         if (info) info->next();
     });
     everySecond.start(1000);

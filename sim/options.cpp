@@ -114,6 +114,21 @@ const std::vector<OptionRow>& optionTable() {
          "N",
          "Modbus slave address, 1 to 247 (default 1).",
          number(1, 247, [](SimOptions& o, int n) { o.device.address = std::uint8_t(n); })},
+        {{"devices"},
+         "N",
+         "Put N transducers on the line, at the logical numbers --address, --address + 1... "
+         "(default 1), each with registers of its own. The fault options act on the first; "
+         "the others answer their own requests faithfully.",
+         number(1, 247, [](SimOptions& o, int n) { o.devices = n; })},
+        {{"silent-file"},
+         "FILE",
+         "While FILE exists, the transducers whose logical numbers it lists (separated by "
+         "blanks, commas or lines) keep silent, as if unplugged; an empty FILE silences "
+         "them all. Read at every request.",
+         [](SimOptions& o, const QString& v) {
+             o.silentFile = v;
+             return QString();
+         }},
         {{"three-wire"},
          "",
          "Start as a three-wire device (register 528 reads 1): no phase voltages, "
@@ -464,6 +479,12 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         result.text =
             QStringLiteral("--%1 needs a terminal; the line is a TCP connection with --tcp")
                 .arg(options.link.isEmpty() ? "line-speed" : "link");
+        return result;
+    }
+    if (options.device.address + options.devices - 1 > 247) {
+        result.text = QStringLiteral("--devices %1 from address %2 goes past 247")
+                          .arg(options.devices)
+                          .arg(options.device.address);
         return result;
     }
     options.slave.address = options.device.address;

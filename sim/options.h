@@ -23,6 +23,8 @@ struct SimOptions {
     int delayMs = 0;          // --delay: before every reply
     int splitMs = -1;         // --split: reply in two pieces this far apart; -1 is off
     int wireBaud = 0;         // --wire-baud: pace the Modbus replies as on a line of this speed
+    int devices = 1;          // --devices: transducers on the line, at --address and after it
+    QString silentFile;       // --silent-file: while it exists, the addresses it lists are silent
 
     bool indicator = false;       // --indicator: the external indicator answers on the line
     bool indicatorSilent = false; // --indicator-silent: ...but starts disconnected

@@ -1,5 +1,7 @@
 #include "services.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cstdio>
 
@@ -45,16 +47,16 @@ void logExchange(const QString& label, const Exchange& e) {
 
 } // namespace
 
-ModbusService::ModbusService(const SimOptions& options, Line& line, Slave& slave,
+ModbusService::ModbusService(const SimOptions& options, Line& line, std::vector<Slave*> slaves,
                              std::function<bool()> enabled, QString label)
-    : options_(options), line_(line), slave_(slave), enabled_(std::move(enabled)),
+    : options_(options), line_(line), slaves_(std::move(slaves)), enabled_(std::move(enabled)),
       label_(std::move(label)) {
     // The line is idle after 3.5 character times of silence; on a pseudo-terminal, where
     // bytes come in bursts, some milliseconds more keep a master's write in one piece.
     const int charMs = options.wireBaud > 0 ? 35000 / options.wireBaud + 1 : 0;
     idle_.setSingleShot(true);
     idle_.setInterval(std::max(20, charMs));
-    QObject::connect(&idle_, &QTimer::timeout, [this] { answer(slave_.lineIdle()); });
+    QObject::connect(&idle_, &QTimer::timeout, [this] { lineIdle(); });
     QObject::connect(&line_, &PtyLine::received, [this](const QByteArray& bytes) {
         if (enabled_ && !enabled_()) return;
         // A master at another speed than the device's: the device hears noise, not frames.
@@ -64,16 +66,45 @@ ModbusService::ModbusService(const SimOptions& options, Line& line, Slave& slave
                              qPrintable(label_), qPrintable(hex(bytes)), line_.masterSpeed());
             return;
         }
-        answer(slave_.receive(bytes));
-        if (slave_.hasPendingBytes())
-            idle_.start();
-        else
-            idle_.stop();
+        receive(bytes);
     });
+}
+
+void ModbusService::receive(QByteArrayView bytes) {
+    bool pending = false;
+    for (Slave* slave : slaves_) {
+        answer(slave->receive(bytes));
+        pending = pending || slave->hasPendingBytes();
+    }
+    if (pending)
+        idle_.start();
+    else
+        idle_.stop();
+}
+
+void ModbusService::lineIdle() {
+    for (Slave* slave : slaves_)
+        answer(slave->lineIdle());
+}
+
+bool ModbusService::silent(int address) const {
+    if (options_.silentFile.isEmpty()) return false;
+    QFile file(options_.silentFile);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
+    const QStringList listed =
+        QString::fromLatin1(file.readAll()).split(separators, Qt::SkipEmptyParts);
+    return listed.isEmpty() || listed.contains(QString::number(address));
 }
 
 void ModbusService::answer(const std::vector<Exchange>& exchanges) {
     for (const Exchange& e : exchanges) {
+        if (!e.request.isEmpty() && silent(std::uint8_t(e.request[0]))) {
+            if (options_.verbose)
+                std::fprintf(stderr, "%s#%d <- %s  (silent)\n", qPrintable(label_), e.number,
+                             qPrintable(hex(e.request)));
+            continue;
+        }
         if (options_.verbose) logExchange(label_, e);
         if (e.reply.isEmpty()) continue;
         double pause = options_.delayMs;

@@ -15,20 +15,25 @@
 
 namespace tarvik::sim {
 
-// Bytes from the line go to the slave, its replies go back with the timing the options ask
-// for. While `enabled` says no, what arrives is not for this service and is dropped. With
-// --verbose the exchanges are printed, after `label` when there is one.
+// Bytes from the line go to the slaves on it (each takes the requests to its own address),
+// their replies go back with the timing the options ask for. While `enabled` says no, what
+// arrives is not for this service and is dropped. With --verbose the exchanges are printed,
+// after `label` when there is one.
 class ModbusService {
 public:
-    ModbusService(const SimOptions& options, Line& line, Slave& slave,
+    ModbusService(const SimOptions& options, Line& line, std::vector<Slave*> slaves,
                   std::function<bool()> enabled = {}, QString label = {});
 
 private:
     void answer(const std::vector<Exchange>& exchanges);
+    void receive(QByteArrayView bytes);
+    void lineIdle();
+    // --silent-file: the device at `address` keeps silent now.
+    bool silent(int address) const;
 
     const SimOptions& options_;
     Line& line_;
-    Slave& slave_;
+    std::vector<Slave*> slaves_;
     std::function<bool()> enabled_;
     QString label_;
     QTimer idle_;

@@ -2,8 +2,10 @@
 // monitoring system, on the same link core and decoding as the window and without widgets.
 #include "busscan.h"
 #include "connection.h"
+#include "gateway.h"
 #include "messages.h"
 #include "modbuslink.h"
+#include "mqttpublisher.h"
 #include "output.h"
 #include "portresolver.h"
 #include "reader.h"
@@ -15,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -43,6 +46,28 @@ bool out(const QString& text) {
     return false;
 }
 
+// SIGTERM and SIGINT ask a gateway to stop; the event loop looks at the flag.
+volatile std::sig_atomic_t stopAsked = 0;
+
+extern "C" void askToStop(int) {
+    stopAsked = 1;
+}
+
+// The addresses as the user would write them back: "1, 2, 5-9".
+QString addressesText(const QList<int>& addresses) {
+    QStringList parts;
+    for (qsizetype i = 0; i < addresses.size();) {
+        qsizetype j = i;
+        while (j + 1 < addresses.size() && addresses[j + 1] == addresses[j] + 1)
+            ++j;
+        parts << (j > i + 1 ? QStringLiteral("%1-%2").arg(addresses[i]).arg(addresses[j])
+                            : QString::number(addresses[i]));
+        if (j == i + 1) parts << QString::number(addresses[j]);
+        i = j + 1;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
 // One run of tarvik-read: the line set up, the reads or the scan made, the exit status.
 class ReadCommand {
 public:
@@ -52,7 +77,7 @@ public:
         if (options.timeoutMs > 0 && !options.scan) link_.setDefaultReplyTimeout(options.timeoutMs);
     }
 
-    int run() { return options_.scan ? scan() : read(); }
+    int run() { return options_.scan ? scan() : options_.gateway() ? gateway() : read(); }
 
 private:
     bool overTcp() const { return connection_.overTcp(); }
@@ -126,6 +151,65 @@ private:
         clock.start();
         QTimer::singleShot(0, next);
         return QCoreApplication::exec();
+    }
+
+    int gateway() {
+        std::unique_ptr<MqttPublisher> mqtt;
+        if (options_.mqtt.enabled()) {
+            mqtt = std::make_unique<MqttPublisher>(options_.mqtt, options_.addresses, say);
+            QString error;
+            if (!mqtt->start(&error)) {
+                say(error);
+                return Exit::Usage;
+            }
+        }
+        Gateway gateway(link_, options_.addresses, options_.intervalMs, options_.count);
+        // With MQTT, standard output carries the readings only when a format is asked for.
+        const bool print = !mqtt || options_.formatGiven;
+        bool headerDone = false;
+        QObject::connect(&gateway, &Gateway::reading,
+                         [&](const QDateTime& at, int address, const QByteArray& data) {
+                             if (mqtt) mqtt->publishReading(at, address, data);
+                             if (!print) return;
+                             if (!headerDone && !out(ReadingsHeader(options_.format))) return;
+                             headerDone = true;
+                             out(FormatReading(options_.format, {at, address, data}, true));
+                         });
+        QObject::connect(&gateway, &Gateway::wentOnline, [&](int address) {
+            say(QStringLiteral("address %1: online").arg(address));
+            if (mqtt) mqtt->setAvailable(address, true);
+        });
+        QObject::connect(&gateway, &Gateway::wentOffline, [&](int address, const QString& why) {
+            say(QStringLiteral("address %1: offline, %2 missed reads in a row (the last: %3)")
+                    .arg(address)
+                    .arg(Roster::OfflineAfter)
+                    .arg(why));
+            if (mqtt) mqtt->setAvailable(address, false);
+        });
+        QObject::connect(&gateway, &Gateway::finished, [&](int status) {
+            if (status == Exit::PortFailed) say(connection_.portProblem());
+            QCoreApplication::exit(status);
+        });
+        // A service is stopped with SIGTERM: the exchange on the line ends first.
+        stopAsked = 0;
+        std::signal(SIGTERM, askToStop);
+        std::signal(SIGINT, askToStop);
+        QTimer stopWatch;
+        QObject::connect(&stopWatch, &QTimer::timeout, [&] {
+            if (!stopAsked) return;
+            stopWatch.stop();
+            say(QStringLiteral("stopping"));
+            gateway.stop();
+        });
+        stopWatch.start(100);
+
+        say(QStringLiteral("polling address%1 %2 on %3")
+                .arg(options_.addresses.size() > 1 ? QStringLiteral("es") : QString(),
+                     addressesText(options_.addresses), where()));
+        QTimer::singleShot(0, &gateway, &Gateway::start);
+        const int status = QCoreApplication::exec();
+        if (mqtt) mqtt->finish();
+        return status;
     }
 
     int scan() {

@@ -30,13 +30,6 @@ QList<Value> values(QByteArrayView data) {
     return out;
 }
 
-// The shortest text that reads back as the same float: what the device sent, no more digits.
-QString exact(float v) {
-    char text[32];
-    const auto r = std::to_chars(text, text + sizeof text, v);
-    return QString::fromLatin1(text, r.ptr - text);
-}
-
 QString name(const MeasuredValue& v) {
     return QString::fromLatin1(v.key);
 }
@@ -63,7 +56,7 @@ QString json(const Reading& r) {
     for (const Value& v : values(r.data)) {
         // JSON has no NaN or infinity: such a pattern is no usable value either.
         const QJsonValue value = v.value && std::isfinite(*v.value)
-                                     ? QJsonValue(exact(*v.value).toDouble())
+                                     ? QJsonValue(ExactNumber(*v.value).toDouble())
                                      : QJsonValue(QJsonValue::Null);
         list.append(QJsonObject{{"name", name(v.what)},
                                 {"quantity", QString::fromLatin1(v.what.quantity)},
@@ -74,11 +67,37 @@ QString json(const Reading& r) {
     return QString::fromUtf8(QJsonDocument(reading).toJson(QJsonDocument::Compact)) + '\n';
 }
 
+// InfluxDB's line protocol: the measurement, the address as a tag, the values the device has
+// as fields, the time in nanoseconds. A key never needs escaping (ASCII letters), and a
+// reading with no value at all makes no line, which the protocol could not hold.
+QString influx(const Reading& r) {
+    QStringList fields;
+    for (const Value& v : values(r.data))
+        if (v.value && std::isfinite(*v.value))
+            fields << name(v.what) + '=' + ExactNumber(*v.value);
+    if (fields.isEmpty()) return {};
+    const qint64 nanoseconds = r.at.toMSecsSinceEpoch() * 1000000;
+    return QStringLiteral("tarvik,address=%1 %2 %3\n")
+        .arg(r.address)
+        .arg(fields.join(','))
+        .arg(nanoseconds);
+}
+
 QString versionText(const ScanHit& hit) {
     return hit.version ? QString::number(*hit.version) : QString();
 }
 
 } // namespace
+
+QString ExactNumber(float v) {
+    char text[32];
+    const auto r = std::to_chars(text, text + sizeof text, v);
+    return QString::fromLatin1(text, r.ptr - text);
+}
+
+QString UtcText(const QDateTime& at) {
+    return at.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+}
 
 QString TimeText(const QDateTime& at) {
     return at.toOffsetFromUtc(at.offsetFromUtc()).toString(Qt::ISODateWithMs);
@@ -96,6 +115,8 @@ QString FormatReading(Format format, const Reading& reading, bool stamped) {
         return MeasurementCsv::Row(reading.at, reading.address, DecodeMeasuredSet(reading.data));
     case Format::Json:
         return json(reading);
+    case Format::Influx:
+        return influx(reading);
     }
     return {};
 }
@@ -107,6 +128,7 @@ QString ScanHeader(Format format) {
     case Format::Csv:
         return QStringLiteral("address,speed,version,exception\n");
     case Format::Json:
+    case Format::Influx:
         break;
     }
     return {};
@@ -125,6 +147,7 @@ QString FormatHit(Format format, const ScanHit& hit) {
             .arg(hit.baud)
             .arg(versionText(hit), hit.version ? QString() : QString::number(hit.exception));
     case Format::Json:
+    case Format::Influx:
         break;
     }
     return {};

@@ -19,6 +19,11 @@ struct Reading {
     QByteArrayView data;
 };
 
+// The shortest text that reads back as the same float: what the device sent, no more digits.
+QString ExactNumber(float v);
+// The UTC time to the millisecond, as MQTT and JSON consumers take it: 2025-03-01T09:00:00.250Z.
+QString UtcText(const QDateTime& at);
+
 // What comes before the first reading: the CSV header line; nothing for the others.
 QString ReadingsHeader(Format format);
 // One reading. `stamped` puts the time and address in front of a table (repeated reads).

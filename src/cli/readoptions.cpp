@@ -4,6 +4,8 @@
 #include "tcpserialport.h"
 
 #include <QCommandLineParser>
+#include <QFile>
+#include <QRegularExpression>
 
 namespace tarvik::cli {
 
@@ -96,6 +98,63 @@ std::optional<int> wholeNumber(const QString& text, int min, int max) {
     return n;
 }
 
+// The MQTT options, in the order the parser was given them.
+struct MqttParser {
+    const QCommandLineOption &url, &user, &passwordFile, &caFile, &topic, &haDiscovery, &queue;
+};
+
+QString readMqtt(const QCommandLineParser& parser, const MqttParser& p, MqttOptions& m) {
+    if (!parser.isSet(p.url)) {
+        for (const QCommandLineOption* o :
+             {&p.user, &p.passwordFile, &p.caFile, &p.topic, &p.haDiscovery, &p.queue})
+            if (parser.isSet(*o)) return QStringLiteral("--%1 needs --mqtt").arg(o->names().last());
+        return {};
+    }
+    const QString url = parser.value(p.url).trimmed();
+    static const QRegularExpression form(
+        QStringLiteral("^(mqtts?)://(\\[[0-9A-Fa-f:.]+\\]|[^:/\\s\\[\\]]+)(?::(\\d{1,5}))?/?$"));
+    const QRegularExpressionMatch match = form.match(url);
+    const int port = match.hasMatch() && !match.captured(3).isEmpty()
+                         ? match.captured(3).toInt()
+                         : (match.captured(1) == QLatin1String("mqtts") ? 8883 : 1883);
+    if (!match.hasMatch() || port < 1 || port > 65535)
+        return QStringLiteral("--mqtt expects mqtt://HOST[:PORT] or mqtts://HOST[:PORT], not '%1'")
+            .arg(url);
+    m.host = match.captured(2);
+    if (m.host.startsWith('[')) m.host = m.host.mid(1, m.host.size() - 2);
+    m.port = port;
+    m.tls = match.captured(1) == QLatin1String("mqtts") || parser.isSet(p.caFile);
+    m.user = parser.value(p.user);
+    if (parser.isSet(p.user) && m.user.isEmpty()) return QStringLiteral("--mqtt-user is empty");
+    if (parser.isSet(p.passwordFile)) {
+        if (!parser.isSet(p.user)) return QStringLiteral("--mqtt-password-file needs --mqtt-user");
+        QFile file(parser.value(p.passwordFile));
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringLiteral("cannot read the password file %1: %2")
+                .arg(file.fileName(), file.errorString());
+        // The first line, without its line end: the password may hold blanks.
+        m.password = QString::fromUtf8(file.readLine()).remove('\n').remove('\r');
+    }
+    if (parser.isSet(p.caFile)) {
+        m.caFile = parser.value(p.caFile);
+        QFile file(m.caFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringLiteral("cannot read the certificate file %1: %2")
+                .arg(m.caFile, file.errorString());
+    }
+    if (parser.isSet(p.topic)) {
+        m.topic = parser.value(p.topic).trimmed();
+        // MQTT's wildcards and an empty level make no topic to publish on.
+        static const QRegularExpression bad(QStringLiteral("[#+\\x00]|^/|/$|//"));
+        if (m.topic.isEmpty() || bad.match(m.topic).hasMatch())
+            return QStringLiteral("--topic expects a topic prefix without + or # and without "
+                                  "empty levels, not '%1'")
+                .arg(parser.value(p.topic));
+    }
+    m.haDiscovery = parser.isSet(p.haDiscovery);
+    return {};
+}
+
 } // namespace
 
 QString ReadHelpText() {
@@ -109,7 +168,29 @@ ConnectionParser::ConnectionParser(QCommandLineParser& parser)
     parser.addOptions({port_, address_, speed_, parity_, timeout_});
 }
 
-QString ConnectionParser::read(ConnectionOptions& o, bool speedList) const {
+std::optional<QList<int>> ParseAddressList(const QString& text, QString* error) {
+    QList<int> list;
+    const auto wrong = [&](const QString& why) {
+        *error = QStringLiteral("--address expects 1 to 247 or a list such as 1,2,5-9, not '%1'%2")
+                     .arg(text, why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+        return std::nullopt;
+    };
+    for (const QString& item : text.split(',')) {
+        const QStringList ends = item.split('-');
+        if (ends.size() > 2) return wrong({});
+        const auto first = wholeNumber(ends.first(), 1, 247);
+        const auto last = wholeNumber(ends.last(), 1, 247);
+        if (!first || !last) return wrong({});
+        if (*last < *first) return wrong(QStringLiteral("%1 runs backwards").arg(item.trimmed()));
+        for (int a = *first; a <= *last; ++a) {
+            if (list.contains(a)) return wrong(QStringLiteral("%1 is listed twice").arg(a));
+            list << a;
+        }
+    }
+    return list;
+}
+
+QString ConnectionParser::read(ConnectionOptions& o, bool speedList, QList<int>* addresses) const {
     // An option given twice is a slip, not a list: say so rather than take one silently.
     for (const QCommandLineOption* option : {&port_, &address_, &speed_, &parity_, &timeout_})
         if (parser_.values(*option).size() > 1)
@@ -120,7 +201,13 @@ QString ConnectionParser::read(ConnectionOptions& o, bool speedList) const {
     if (TcpSerialPort::IsTcpAddress(o.port) && !TcpSerialPort::ParseAddress(o.port))
         return QStringLiteral("--port expects tcp://HOST:PORT (PORT 1 to 65535), not '%1'")
             .arg(o.port);
-    if (parser_.isSet(address_)) {
+    if (parser_.isSet(address_) && addresses) {
+        QString error;
+        const auto list = ParseAddressList(parser_.value(address_), &error);
+        if (!list) return error;
+        *addresses = *list;
+        o.address = list->first();
+    } else if (parser_.isSet(address_)) {
         const auto n = wholeNumber(parser_.value(address_), 1, 247);
         if (!n)
             return QStringLiteral("--address expects 1 to 247, not '%1'")
@@ -177,9 +264,17 @@ ParsedReadOptions ParseReadOptions(const QStringList& arguments) {
     const QCommandLineOption count({"c", "count"}, {}, "N");
     const QCommandLineOption format({"f", "format"}, {}, "F");
     const QCommandLineOption scan("scan");
+    const QCommandLineOption mqtt("mqtt", {}, "URL");
+    const QCommandLineOption mqttUser("mqtt-user", {}, "NAME");
+    const QCommandLineOption mqttPasswordFile("mqtt-password-file", {}, "FILE");
+    const QCommandLineOption mqttCaFile("mqtt-cafile", {}, "FILE");
+    const QCommandLineOption topic("topic", {}, "PREFIX");
+    const QCommandLineOption haDiscovery("ha-discovery");
+    const QCommandLineOption queue("queue", {}, "N");
     const QCommandLineOption help(QStringList{"h", "help"});
     const QCommandLineOption version(QStringList{"V", "version"});
-    parser.addOptions({interval, count, format, scan, help, version});
+    parser.addOptions({interval, count, format, scan, mqtt, mqttUser, mqttPasswordFile, mqttCaFile,
+                       topic, haDiscovery, queue, help, version});
 
     ParsedReadOptions result;
     const auto error = [&result](const QString& text) {
@@ -200,13 +295,14 @@ ParsedReadOptions ParseReadOptions(const QStringList& arguments) {
     if (!parser.positionalArguments().isEmpty())
         return error(
             QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
-    for (const QCommandLineOption* o : {&interval, &count, &format})
+    for (const QCommandLineOption* o : {&interval, &count, &format, &mqtt, &mqttUser,
+                                        &mqttPasswordFile, &mqttCaFile, &topic, &queue})
         if (parser.values(*o).size() > 1)
             return error(QStringLiteral("--%1 is given more than once").arg(o->names().last()));
 
     ReadOptions o;
     o.scan = parser.isSet(scan);
-    if (const QString e = connection.read(o, o.scan); !e.isEmpty()) return error(e);
+    if (const QString e = connection.read(o, o.scan, &o.addresses); !e.isEmpty()) return error(e);
     const struct {
         const QCommandLineOption& option;
         int min, max;
@@ -214,6 +310,7 @@ ParsedReadOptions ParseReadOptions(const QStringList& arguments) {
     } numbers[] = {
         {interval, 1, 86400000, &o.intervalMs},
         {count, 1, 1000000000, &o.count},
+        {queue, 1, 1000000, &o.mqtt.queue},
     };
     for (const auto& n : numbers) {
         if (!parser.isSet(n.option)) continue;
@@ -234,12 +331,24 @@ ParsedReadOptions ParseReadOptions(const QStringList& arguments) {
             o.format = Format::Csv;
         else if (f == QLatin1String("json"))
             o.format = Format::Json;
+        else if (f == QLatin1String("influx"))
+            o.format = Format::Influx;
         else
-            return error(QStringLiteral("--format expects table, csv or json, not '%1'")
+            return error(QStringLiteral("--format expects table, csv, json or influx, not '%1'")
                              .arg(parser.value(format)));
+        o.formatGiven = true;
     }
+    if (o.scan && o.format == Format::Influx)
+        return error(QStringLiteral("--format influx does not go with --scan"));
+    if (const QString e = readMqtt(
+            parser, {mqtt, mqttUser, mqttPasswordFile, mqttCaFile, topic, haDiscovery, queue},
+            o.mqtt);
+        !e.isEmpty())
+        return error(e);
     if (o.scan)
-        for (const QCommandLineOption* notWithScan : {&connection.address(), &interval, &count})
+        for (const QCommandLineOption* notWithScan :
+             {&connection.address(), &interval, &count, &mqtt, &mqttUser, &mqttPasswordFile,
+              &mqttCaFile, &topic, &haDiscovery, &queue})
             if (parser.isSet(*notWithScan))
                 return error(QStringLiteral("--%1 does not go with --scan")
                                  .arg(notWithScan->names().last()));

@@ -21,7 +21,7 @@ QString Describe(const ReadOptions& o) {
     QStringList speeds;
     for (qint32 s : o.speeds)
         speeds << QString::number(s);
-    const char* formats[] = {"table", "csv", "json"};
+    const char* formats[] = {"table", "csv", "json", "influx"};
     return QStringLiteral("port=%1 address=%2 speeds=%3 parity=%4 reads=%5 period=%6 timeout=%7 "
                           "format=%8 scan=%9")
         .arg(o.port)
