@@ -28,7 +28,10 @@ using namespace tarvik::cli;
 namespace {
 
 void say(const QString& text) {
-    std::fputs(("tarvik-read: " + text + '\n').toUtf8().constData(), stderr);
+    // The journal names the program on every line already.
+    static const bool toJournal = qEnvironmentVariableIsSet("JOURNAL_STREAM");
+    const QString line = (toJournal ? QString() : QStringLiteral("tarvik-read: ")) + text + '\n';
+    std::fputs(line.toUtf8().constData(), stderr);
 }
 
 // Prints to standard output at once. A full disk or a closed file must not pass for readings
@@ -194,6 +197,11 @@ private:
         stopAsked = 0;
         std::signal(SIGTERM, askToStop);
         std::signal(SIGINT, askToStop);
+#ifdef SIGPIPE
+        // A reader of standard output that goes away is a write that fails, said and ended
+        // with its status, not a silent death that leaves the broker without the last word.
+        std::signal(SIGPIPE, SIG_IGN);
+#endif
         QTimer stopWatch;
         QObject::connect(&stopWatch, &QTimer::timeout, [&] {
             if (!stopAsked) return;
