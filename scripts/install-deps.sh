@@ -41,6 +41,15 @@ fi
 quiet=(-qq)
 [ -t 1 ] || quiet+=(-o Dpkg::Use-Pty=0)
 echo "Installing (once): ${missing[*]}"
+# The tests start brokers of their own on free loopback ports: the mosquitto package's own
+# service is not started here (in a container or a clean root it could not be, or would hold
+# port 1883 for nothing). A policy-rc.d of our own says so to the packages' scripts for the
+# time of the installation, unless the machine has one already.
+policy=/usr/sbin/policy-rc.d
+if [ ! -e "$policy" ]; then
+  "${as_root[@]}" sh -c "printf '#!/bin/sh\nexit 101\n' > $policy && chmod 755 $policy"
+  trap '"${as_root[@]}" rm -f "$policy"' EXIT
+fi
 "${as_root[@]}" apt-get update "${quiet[@]}"
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
   apt-get install -y "${quiet[@]}" --no-install-recommends "${missing[@]}"

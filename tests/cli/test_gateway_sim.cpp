@@ -145,6 +145,11 @@ public:
         return log_;
     }
     bool running() const { return process_.state() == QProcess::Running; }
+    // SIGKILL: no last word of its own.
+    void kill() {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
     // SIGTERM, as systemd stops a service; the exit status, -1 for a crash or a hang.
     int terminate() {
         process_.terminate();
@@ -293,6 +298,23 @@ private slots:
         const QString log = gw.log();
         QCOMPARE(Lines(log, "address 2: offline"), 1);
         QCOMPARE(Lines(log, "address 2: online"), 2);
+    }
+
+    // A gateway that dies without a word: the broker publishes its will, "offline".
+    void willWhenTheGatewayDies() {
+        QTemporaryDir dir;
+        Broker broker(dir.path());
+        QVERIFY(broker.start());
+        Subscriber sub;
+        sub.start(broker.port(), {"tarvik/#"});
+        SimProcess sim;
+        QVERIFY2(sim.start(TARVIK_SIM_PATH, {}), qPrintable(sim.error()));
+        Gateway gw(dir.filePath("Tarvik.ini"));
+        gw.start({"--port", sim.modbusPath(), "--mqtt", broker.url()});
+        QTRY_COMPARE_WITH_TIMEOUT(sub.last("tarvik/1/availability"), QByteArray("online"), 10000);
+        QCOMPARE(sub.last("tarvik/availability"), QByteArray("online"));
+        gw.kill();
+        QTRY_COMPARE_WITH_TIMEOUT(sub.last("tarvik/availability"), QByteArray("offline"), 10000);
     }
 
     // Without a broker: InfluxDB's line protocol, a line a device and reading, rounds counted.
