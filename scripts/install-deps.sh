@@ -18,8 +18,9 @@ packages=(
   xvfb xauth imagemagick fonts-dejavu-core fonts-dseg
   # The calibration records' test reads the text of the exported PDF protocol.
   poppler-utils
-  # tarvik-read's MQTT output, and the broker and client its tests run on loopback.
-  libmosquitto-dev mosquitto mosquitto-clients
+  # tarvik-read's MQTT output, and the broker and client its tests run on loopback; openssl
+  # makes the certificates of the test over TLS.
+  libmosquitto-dev mosquitto mosquitto-clients openssl
 )
 
 missing=()

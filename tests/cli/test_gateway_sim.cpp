@@ -38,11 +38,15 @@ public:
     }
     ~Broker() { stop(); }
 
-    bool start() {
+    // `extra`: lines for the listener (TLS, passwords); anonymous clients are let in without.
+    bool start(const QString& extra = QStringLiteral("allow_anonymous true\n")) {
         QFile f(config_);
         if (!f.open(QIODevice::WriteOnly)) return false;
-        f.write(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\n")
+        // Run by root, the broker would become the user mosquitto, who cannot read the test's
+        // private folder; "user root" keeps it as it is (and means nothing to anyone else).
+        f.write(QStringLiteral("listener %1 127.0.0.1\npersistence false\nuser root\n%2")
                     .arg(port_)
+                    .arg(extra)
                     .toUtf8());
         f.close();
         process_.setProcessChannelMode(QProcess::MergedChannels);
@@ -55,6 +59,7 @@ public:
             if (s.waitForConnected(100)) return true;
             QTest::qWait(50);
         }
+        qWarning("mosquitto: %s", process_.readAll().constData());
         return false;
     }
     // Killed, as a crash or a power cut would end it: no goodbye to its clients.
@@ -79,8 +84,9 @@ private:
 // mosquitto_sub -v: one line a message, the topic, a blank, the payload.
 class Subscriber {
 public:
-    void start(quint16 port, const QStringList& topics) {
-        QStringList args{"-h", "127.0.0.1", "-p", QString::number(port), "-v"};
+    void start(quint16 port, const QStringList& topics, const QStringList& extra = {}) {
+        QStringList args =
+            QStringList{"-h", "127.0.0.1", "-p", QString::number(port), "-v"} + extra;
         for (const QString& t : topics)
             args << "-t" << t;
         QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] {
@@ -162,6 +168,41 @@ private:
     QProcess process_;
     QString log_;
 };
+
+// Runs a program to its end; true when it succeeded.
+bool Run(const QString& program, const QStringList& arguments, const QString& dir) {
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, arguments);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+        qWarning("%s: %s", qPrintable(program), p.readAll().constData());
+        return false;
+    }
+    return true;
+}
+
+// A certificate authority of the test's own and the broker's certificate for 127.0.0.1, signed
+// by it: ca.pem, server.pem, server.key in `dir`.
+bool MakeCertificates(const QString& dir) {
+    QFile ext(dir + QStringLiteral("/san.ext"));
+    if (!ext.open(QIODevice::WriteOnly)) return false;
+    ext.write("subjectAltName=IP:127.0.0.1\n");
+    ext.close();
+    const QString openssl = QStringLiteral("openssl");
+    return Run(openssl,
+               {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out",
+                "ca.pem", "-days", "2", "-subj", "/CN=tarvik test CA"},
+               dir) &&
+           Run(openssl,
+               {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out",
+                "server.csr", "-subj", "/CN=127.0.0.1"},
+               dir) &&
+           Run(openssl,
+               {"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "san.ext"},
+               dir);
+}
 
 int Lines(const QString& log, const QString& text) {
     return int(log.count(text));
@@ -315,6 +356,49 @@ private slots:
         QCOMPARE(sub.last("tarvik/availability"), QByteArray("online"));
         gw.kill();
         QTRY_COMPARE_WITH_TIMEOUT(sub.last("tarvik/availability"), QByteArray("offline"), 10000);
+    }
+
+    // A broker that speaks TLS only, with a certificate of the test's own authority, and lets
+    // in only a user with a password: the gateway given the authority, the user and the
+    // password file publishes; without the password it is refused and says so, once.
+    void tlsAndPassword() {
+        QTemporaryDir dir;
+        QVERIFY(MakeCertificates(dir.path()));
+        const QString passwords = dir.filePath("passwords");
+        QVERIFY(Run(Program("mosquitto_passwd"), {"-c", "-b", passwords, "gateway", "s3cret word"},
+                    dir.path()));
+        QFile pw(dir.filePath("pw"));
+        QVERIFY(pw.open(QIODevice::WriteOnly));
+        pw.write("s3cret word\n");
+        pw.close();
+        Broker broker(dir.path());
+        QVERIFY(broker.start(QStringLiteral("cafile %1/ca.pem\ncertfile %1/server.pem\nkeyfile "
+                                            "%1/server.key\nallow_anonymous false\n"
+                                            "password_file %2\n")
+                                 .arg(dir.path(), passwords)));
+        Subscriber sub;
+        sub.start(broker.port(), {"tarvik/#"},
+                  {"--cafile", dir.filePath("ca.pem"), "-u", "gateway", "-P", "s3cret word"});
+        SimProcess sim;
+        QVERIFY2(sim.start(TARVIK_SIM_PATH, {}), qPrintable(sim.error()));
+        const QString url = QStringLiteral("mqtts://127.0.0.1:%1").arg(broker.port());
+
+        Gateway refused(dir.filePath("Tarvik.ini"));
+        refused.start({"--port", sim.modbusPath(), "--mqtt", url, "--mqtt-cafile",
+                       dir.filePath("ca.pem"), "--mqtt-user", "gateway"});
+        QTRY_VERIFY_WITH_TIMEOUT(refused.log().contains("refused the connection"), 10000);
+        QTest::qWait(1500); // another try or two
+        QCOMPARE(Lines(refused.log(), "refused"), 1);
+        QCOMPARE(refused.terminate(), 0);
+        QVERIFY(sub.on("tarvik/1/state").isEmpty());
+
+        Gateway gw(dir.filePath("Tarvik.ini"));
+        gw.start({"--port", sim.modbusPath(), "--mqtt", url, "--mqtt-cafile",
+                  dir.filePath("ca.pem"), "--mqtt-user", "gateway", "--mqtt-password-file",
+                  dir.filePath("pw")});
+        QTRY_VERIFY_WITH_TIMEOUT(sub.on("tarvik/1/state").size() >= 2, 10000);
+        QCOMPARE(gw.terminate(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(sub.last("tarvik/1/availability"), QByteArray("offline"), 5000);
     }
 
     // Without a broker: InfluxDB's line protocol, a line a device and reading, rounds counted.
