@@ -177,6 +177,8 @@ void TestSimOptions::refused_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("address 0") << QStringList{"--address", "0"};
     QTest::newRow("address 248") << QStringList{"-a", "248"};
+    QTest::newRow("devices past 247") << QStringList{"--address", "240", "--devices", "9"};
+    QTest::newRow("no devices") << QStringList{"--devices", "0"};
     QTest::newRow("address not a number") << QStringList{"-a", "one"};
     QTest::newRow("drop every 0") << QStringList{"--drop-every", "0"};
     QTest::newRow("garbage not hex") << QStringList{"--garbage", "01 0G"};
