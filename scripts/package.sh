@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package of the program, tarvik-read and tarvik-sim, and checks it: what it
-# holds (dpkg-deb -c, the maintainer scripts), what it depends on, and its lint (lintian,
-# errors only). The package is left in $BUILD_DIR (build-package by default, relative to the
-# repository or absolute).
+# Builds the Debian package of the program, tarvik-read, tarvik-config and tarvik-sim, and
+# checks it: what it holds (dpkg-deb -c, the maintainer scripts), what it depends on, and its
+# lint (lintian, errors only). The package is left in $BUILD_DIR (build-package by default,
+# relative to the repository or absolute).
 # Installs what it needs with apt-get, as scripts/install-deps.sh does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,11 +25,12 @@ fi
 
 dir=${BUILD_DIR:-build-package}
 [[ $dir == /* ]] || dir=$root/$dir
-# Only the three programs: the package needs no tests. The install step then builds nothing
+# Only the four programs: the package needs no tests. The install step then builds nothing
 # more than they need.
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
   --log-level=WARNING
-cmake --build "$dir" -j"$(nproc)" --target tarvik tarvik-read tarvik-sim tarvik_packaging_files
+cmake --build "$dir" -j"$(nproc)" --target tarvik tarvik-read tarvik-config tarvik-sim \
+  tarvik_packaging_files
 rm -f "$dir"/tarvik_*.deb
 (cd "$dir" && cpack -G DEB >/dev/null)
 deb=$(ls "$dir"/tarvik_*.deb)
@@ -41,10 +42,10 @@ dpkg-deb -x "$deb" "$unpacked"
 echo "==== contents (dpkg-deb -c) ===="
 contents=$(dpkg-deb -c "$deb")
 echo "$contents"
-for path in usr/bin/tarvik usr/bin/tarvik-read usr/bin/tarvik-sim \
+for path in usr/bin/tarvik usr/bin/tarvik-read usr/bin/tarvik-config usr/bin/tarvik-sim \
   usr/share/applications/tarvik.desktop usr/share/icons/hicolor/scalable/apps/tarvik.svg \
   usr/share/man/man1/tarvik.1.gz usr/share/man/man1/tarvik-read.1.gz \
-  usr/share/man/man1/tarvik-sim.1.gz usr/share/doc/tarvik/copyright \
+  usr/share/man/man1/tarvik-config.1.gz usr/share/man/man1/tarvik-sim.1.gz usr/share/doc/tarvik/copyright \
   lib/systemd/system/tarvik-read@.service usr/share/doc/tarvik/examples/gateway.conf; do
   grep -q " \./$path\$" <<<"$contents" || { echo "missing from the package: /$path" >&2; exit 1; }
 done
