@@ -151,6 +151,7 @@ void MqttPublisher::run() {
     while (session_ && !finalMids_.empty() && std::chrono::steady_clock::now() < deadline)
         if (mosquitto_loop(client_, 50, 1) != MOSQ_ERR_SUCCESS) break;
     if (session_) {
+        closing_ = true; // our own goodbye, no loss to tell
         mosquitto_disconnect(client_);
         mosquitto_loop(client_, 50, 1);
     }
@@ -199,7 +200,7 @@ void MqttPublisher::connected(int code) {
 }
 
 void MqttPublisher::disconnected() {
-    if (session_)
+    if (session_ && !closing_)
         log_(QStringLiteral("MQTT: the connection to %1:%2 is lost; readings are kept until it "
                             "is back (at most %3)")
                  .arg(options_.host)

@@ -79,6 +79,7 @@ private:
     bool session_ = false; // the broker accepted the connection
     bool everConnected_ = false;
     bool reportBacklog_ = false;   // the first drain after a reconnection says what it sent
+    bool closing_ = false;         // the gateway ends: the disconnection is its own
     bool failureReported_ = false; // one line per outage, not one per try
     std::set<int> finalMids_;      // the last "offline" messages the broker has yet to take
 };

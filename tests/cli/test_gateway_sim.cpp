@@ -262,6 +262,7 @@ private slots:
         const QString log = gw.log();
         QCOMPARE(Lines(log, "online"), 3);
         QCOMPARE(Lines(log, "MQTT: connected"), 1);
+        QVERIFY2(!log.contains("lost"), qPrintable(log)); // its own goodbye is no loss
     }
 
     // The broker killed mid-run and started again: the gateway goes on polling, keeps the
