@@ -1,6 +1,6 @@
 // Clocks of the benchmark: the monotonic wall clock, this process's CPU time and another
-// process's, all in seconds. Header-only, C library and /proc only, so the plain C baselines use
-// it as they are.
+// process's, all in seconds; and the resident memory of this process or another. Header-only,
+// C library and /proc only, so the plain C baselines use it as they are.
 #pragma once
 
 #include <cstdio>
@@ -52,9 +52,9 @@ inline double processCpuSeconds(long pid) {
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
-// The resident memory of this process, in kilobytes.
-inline long selfResidentKb() {
-    FILE* f = std::fopen("/proc/self/status", "r");
+// The resident memory of a process, in kilobytes (0 when it cannot be read).
+inline long residentKb(const char* statusPath) {
+    FILE* f = std::fopen(statusPath, "r");
     if (!f) return 0;
     char line[256];
     long kb = 0;
@@ -62,6 +62,15 @@ inline long selfResidentKb() {
         if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
     std::fclose(f);
     return kb;
+}
+
+inline long selfResidentKb() {
+    return residentKb("/proc/self/status");
+}
+
+inline long processResidentKb(long pid) {
+    if (pid <= 0) return 0;
+    return residentKb(("/proc/" + std::to_string(pid) + "/status").c_str());
 }
 
 } // namespace benchclock

@@ -91,6 +91,7 @@ private:
     Piece client(const QStringList& args, const QString& what) {
         return piece(QStringLiteral(TARVIK_BENCH_CLIENT_PATH), args, false, what);
     }
+    Piece gateway(const Simulator& line, int devices, double warmUp, double seconds);
     QString writeIni(const QString& name, const QString& device, int baud);
     void note(const QString& text) {
         if (settings_.verbose) std::fprintf(stderr, "%s\n", qPrintable(text));
@@ -129,6 +130,106 @@ Piece Runner::piece(const QString& program, const QStringList& args, bool window
                      p.exitCode(), out.constData());
     }
     note(QStringLiteral("%1: %2").arg(what, QString::fromLatin1(out.trimmed())));
+    return result;
+}
+
+// tarvik-read as a gateway, polling the simulator's devices in rounds back to back, its
+// readings read here from its standard output as a collector would read them. Over the stretch
+// after the warm-up: the readings, those of the device read least, the gateway's CPU time and
+// its resident memory after the warm-up, at the end and at its most (looked at once a second).
+Piece Runner::gateway(const Simulator& line, int devices, double warmUp, double seconds) {
+    const QString what = QStringLiteral("gateway");
+    QProcess p;
+    p.start(QStringLiteral(TARVIK_READ_PATH),
+            {"--port", line.modbus(), "--address", QStringLiteral("1-%1").arg(devices), "--speed",
+             QString::number(Baud), "--format", "influx"});
+    Piece result;
+    if (!p.waitForStarted(5000)) {
+        ++failures_;
+        std::fprintf(stderr, "tarvik-bench: cannot start %s\n", TARVIK_READ_PATH);
+        return result;
+    }
+    const long pid = long(p.processId());
+
+    // One line a reading: "tarvik,address=N fields time".
+    static const QByteArray tag = "tarvik,address=";
+    std::vector<long> perDevice(size_t(devices) + 1, 0);
+    long readings = 0;
+    QByteArray pending;
+    const auto take = [&] {
+        pending += p.readAllStandardOutput();
+        qsizetype from = 0;
+        for (qsizetype end; (end = pending.indexOf('\n', from)) >= 0; from = end + 1) {
+            const QByteArray reading = pending.mid(from, end - from);
+            if (!reading.startsWith(tag)) continue;
+            ++readings;
+            const int address = reading.mid(tag.size(), reading.indexOf(' ') - tag.size()).toInt();
+            if (address >= 1 && address <= devices) ++perDevice[size_t(address)];
+        }
+        pending.remove(0, from);
+    };
+
+    const double started = benchclock::wallSeconds();
+    double now = started, wall0 = 0, cpu0 = 0, lookedAt = 0;
+    long readings0 = 0, rss0 = 0, rssMost = 0;
+    std::vector<long> perDevice0;
+    bool measuring = false;
+    while (p.state() == QProcess::Running) {
+        p.waitForReadyRead(100);
+        take();
+        now = benchclock::wallSeconds();
+        if (!measuring) {
+            if (now - started < warmUp) continue;
+            measuring = true;
+            wall0 = lookedAt = now;
+            cpu0 = benchclock::processCpuSeconds(pid);
+            readings0 = readings;
+            perDevice0 = perDevice;
+            rss0 = rssMost = benchclock::processResidentKb(pid);
+            continue;
+        }
+        if (now - lookedAt >= 1) {
+            rssMost = std::max(rssMost, benchclock::processResidentKb(pid));
+            lookedAt = now;
+        }
+        if (now - wall0 >= seconds) break;
+    }
+    const bool ranThrough = measuring && p.state() == QProcess::Running;
+    const double cpu1 = benchclock::processCpuSeconds(pid);
+    const long rss1 = benchclock::processResidentKb(pid);
+
+    // Stopped as a service is stopped: SIGTERM, and the exchange on the line ends first.
+    p.terminate();
+    if (!p.waitForFinished(5000)) {
+        p.kill();
+        p.waitForFinished(2000);
+    }
+    const QByteArray log = p.readAllStandardError();
+    long fewest = readings - readings0;
+    for (int a = 1; a <= devices && measuring; ++a)
+        fewest = std::min(fewest, perDevice[size_t(a)] - perDevice0[size_t(a)]);
+
+    Values& v = result.values;
+    v["readings"] = double(readings - readings0);
+    v["wall"] = now - wall0;
+    v["cpu"] = cpu1 - cpu0;
+    v["rss0"] = double(rss0);
+    v["rss1"] = double(std::max(rss1, 0L));
+    v["rssmax"] = double(std::max(rssMost, rss1));
+    v["fewest"] = double(fewest);
+    v["offline"] = double(log.count(": offline,"));
+    result.ok = ranThrough && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 &&
+                readings > readings0 && rss0 > 0 && rss1 > 0;
+    QStringList measured;
+    for (auto i = v.cbegin(); i != v.cend(); ++i)
+        measured << QStringLiteral("%1=%2").arg(i.key()).arg(i.value(), 0, 'f', 3);
+    if (!result.ok) {
+        ++failures_;
+        std::fprintf(stderr, "tarvik-bench: %s did not run through (exit %d): %s\n%s",
+                     qPrintable(what), p.exitCode(), qPrintable(measured.join(' ')),
+                     log.constData());
+    }
+    note(QStringLiteral("%1: %2").arg(what, measured.join(' ')));
     return result;
 }
 
@@ -204,6 +305,11 @@ int Runner::run() {
     const int rounds = quick ? 1 : 5;
     const QString seconds = quick ? QStringLiteral("0.6") : QStringLiteral("3");
     const int startups = quick ? 1 : 5;
+    // The gateway runs long enough in the full run for its memory to show any growth; the short
+    // run only shows that it runs.
+    const double gatewayWarmUp = quick ? 2 : 30;
+    const double gatewaySeconds = quick ? 8 : 600;
+    constexpr int GatewayDevices = 10;
 
     // The line at 115200 baud, and the same simulator answering at once for the CPU a poll
     // costs without the line's pace.
@@ -220,7 +326,8 @@ int Runner::run() {
     const QString driftIni = writeIni(QStringLiteral("drifting.ini"), drifting.modbus(), Baud);
 
     std::vector<double> linkVsLine, linkVsLib, libVsLine, rawVsLine, rawTrip, linkCpu,
-        linkCpuUnpaced, windowRate, windowCpu, driftRate, driftCpu, simVsLib, simVsLink;
+        linkCpuUnpaced, linkRate, linkCpuPoll, windowRate, windowCpu, driftRate, driftCpu, simVsLib,
+        simVsLink;
     for (int round = 0; round < rounds; ++round) {
         std::fprintf(stderr, "round %d of %d\n", round + 1, rounds);
         const Piece raw = client({"raw", paced.modbus(), seconds, baud, paced.pid()}, "raw");
@@ -238,6 +345,8 @@ int Runner::run() {
         const Values& l = link.values;
         const Values& m = lib.values;
         linkVsLine.push_back(rate(l) / LineLimit);
+        linkRate.push_back(rate(l));
+        linkCpuPoll.push_back(cpuPerPoll(l));
         linkVsLib.push_back(rate(l) / rate(m));
         libVsLine.push_back(rate(m) / LineLimit);
         rawVsLine.push_back(rate(raw.values) / LineLimit);
@@ -308,6 +417,21 @@ int Runner::run() {
         ++failures_;
     }
 
+    // Ten devices on one line at 115200 baud, polled by tarvik-read as a gateway printing
+    // InfluxDB lines; one reading is one poll on the line.
+    Simulator line;
+    Values g;
+    if (line.start({"--devices", QString::number(GatewayDevices), "--wire-baud", baud})) {
+        std::fprintf(stderr, "gateway, %g s\n", gatewayWarmUp + gatewaySeconds);
+        g = gateway(line, GatewayDevices, gatewayWarmUp, gatewaySeconds).values;
+    } else {
+        ++failures_;
+    }
+    const double gatewayRate =
+        g.value("wall") > 0 ? g.value("readings") / g.value("wall") : std::nan("");
+    const double gatewayCpu =
+        g.value("readings") > 0 ? g.value("cpu") / g.value("readings") : std::nan("");
+
     std::vector<Row> rows = {
         atLeast("link core, polls/s ÷ the line's limit at 115200 baud", median(linkVsLine), 0.95),
         atLeast("link core, polls/s ÷ libmodbus client", median(linkVsLib), 1.0),
@@ -341,9 +465,23 @@ int Runner::run() {
                   median(rawTrip)),
         atMost("tarvik-sim CPU per poll ÷ libmodbus client's", median(simVsLib), 0.5),
         atMost("tarvik-sim CPU per poll ÷ link core's", median(simVsLink), 0.5),
+        atLeast("gateway, ten devices on one line, readings/s ÷ the line's limit at 115200 baud",
+                gatewayRate / LineLimit, 0.95),
+        reference("gateway, ten devices, readings/s ÷ link core's polls/s",
+                  gatewayRate / median(linkRate)),
+        reference("gateway, ten devices, readings of the device read least ÷ the mean",
+                  g.value("readings") > 0 ? g.value("fewest") * GatewayDevices / g.value("readings")
+                                          : std::nan("")),
+        atMost("gateway, ten devices, CPU per reading ÷ link core's per poll",
+               gatewayCpu / median(linkCpuPoll), 2.0),
+        reference("gateway, ten devices, CPU time ÷ wall time (share of one core)",
+                  g.value("wall") > 0 ? g.value("cpu") / g.value("wall") : std::nan("")),
+        atMost("gateway, ten devices, resident memory at the end ÷ after the warm-up",
+               g.value("rss0") > 0 ? g.value("rss1") / g.value("rss0") : std::nan(""), 1.05),
     };
-    std::printf("tarvik-bench: %d round(s) of %s s a piece; medians of the rounds' ratios\n",
-                rounds, qPrintable(seconds));
+    std::printf("tarvik-bench: %d round(s) of %s s a piece; medians of the rounds' ratios; the "
+                "gateway %g s after %g s of warm-up\n",
+                rounds, qPrintable(seconds), gatewaySeconds, gatewayWarmUp);
     printTable(rows);
     if (failures_) std::fprintf(stderr, "tarvik-bench: %d piece(s) did not run\n", failures_);
     return failures_ ? 1 : 0;

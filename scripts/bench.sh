@@ -16,5 +16,6 @@ fi
 if [ ! -f "$dir/build.ninja" ] || ! grep -q 'tarvik-bench' "$dir/build.ninja"; then
   BUILD_DIR="$dir" scripts/build.sh
 fi
-cmake --build "$dir" -j"$(nproc)" --target tarvik-bench tarvik-bench-client tarvik-sim >/dev/null
+cmake --build "$dir" -j"$(nproc)" --target tarvik-bench tarvik-bench-client tarvik-sim tarvik-read \
+  >/dev/null
 exec "$dir/bench/tarvik-bench" "$@"
