@@ -95,14 +95,19 @@ void Gateway::done(const ReadResult& r) {
     if (r.status == ReadResult::PortFailed) return finish(Exit::PortFailed);
     if (r.status == ReadResult::Ok) {
         if (roster_.answered(i)) emit wentOnline(address);
-        emit reading(r.at, address, r.data);
     } else {
         status_ = statusOf(r.status);
         if (roster_.missed(i, roundStart_)) emit wentOffline(address, FailureText(r));
     }
-    if (stopping_) return finish(Exit::Ok);
-    // From the event loop: the reader may tell its outcome inside read() itself.
-    QTimer::singleShot(0, this, &Gateway::askNext);
+    // The next request from the event loop: the link finishes this reply after telling it,
+    // and the reader may tell its outcome inside read() itself. The reading is handed on
+    // after it, so that printing and publishing it happen while the next reply is on its way.
+    if (!stopping_) QMetaObject::invokeMethod(this, &Gateway::askNext, Qt::QueuedConnection);
+    if (r.status == ReadResult::Ok)
+        QMetaObject::invokeMethod(
+            this, [this, at = r.at, address, data = r.data] { emit reading(at, address, data); },
+            Qt::QueuedConnection);
+    if (stopping_) finish(Exit::Ok);
 }
 
 void Gateway::endRound() {
@@ -117,7 +122,9 @@ void Gateway::finish(int status) {
     if (finished_) return;
     finished_ = true;
     roundTimer_.stop();
-    emit finished(status);
+    // After the readings already handed on, never before them.
+    QMetaObject::invokeMethod(
+        this, [this, status] { emit finished(status); }, Qt::QueuedConnection);
 }
 
 } // namespace tarvik::cli
