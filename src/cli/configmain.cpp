@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -180,7 +181,9 @@ private:
     }
 
     bool confirmed() {
-        const int n = int(differences_.size());
+        // What can be written: not the file's indicator part when no indicator was heard.
+        const int n = int(std::count_if(differences_.begin(), differences_.end(),
+                                        [](const Difference& d) { return d.setting; }));
         std::fputs(QStringLiteral("Записать %1 в прибор с логическим номером %2 на %3? "
                                   "(да/нет) ")
                        .arg(Counted(n, "настройку", "настройки", "настроек"))

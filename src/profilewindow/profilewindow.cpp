@@ -229,8 +229,10 @@ void ProfileWindow::showDifferences(const QList<Difference>& differences, bool c
     for (int row = 0; row < differences.size(); ++row) {
         const Difference& d = differences[row];
         auto* check = new QTableWidgetItem;
-        check->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-        check->setCheckState(Qt::Checked);
+        // The file's indicator part with no indicator heard has nowhere to be written: no box.
+        check->setFlags(d.setting ? Qt::ItemIsUserCheckable | Qt::ItemIsEnabled
+                                  : Qt::ItemIsEnabled);
+        if (d.setting) check->setCheckState(Qt::Checked);
         table_->setItem(row, CheckColumn, check);
         table_->setItem(row, NameColumn, new QTableWidgetItem(d.name()));
         table_->setItem(row, DeviceColumn, new QTableWidgetItem(d.deviceText()));
