@@ -238,6 +238,24 @@ private slots:
         QCOMPARE(heard.count("<- 03 00 E0"), 1);
     }
 
+    // At another speed than the indicator's the window says why the profile has no part of it.
+    void indicatorNotAskedAtAnotherSpeed() {
+        LiveWindow w;
+        QVERIFY2(w.start({"--indicator", "--line-speed", "19200", "-v"}),
+                 qPrintable(w.sim.error()));
+        w.port->setBaudRate(19200);
+        const QString file = w.dir.filePath(QStringLiteral("feeder.profile"));
+        ProfileWindow* window = Open(w, file);
+        QVERIFY(Run(w, window, window->saveButton()));
+        const QString result = window->resultLabel()->text();
+        QVERIFY2(result.startsWith(QStringLiteral("Профиль сохранен")) &&
+                     result.contains(QStringLiteral("Внешний индикатор не опрошен: он отвечает "
+                                                    "только на 9600 бод")),
+                 qPrintable(result));
+        QVERIFY(!Text(file).contains("indicator_"));
+        QVERIFY(!w.sim.readStandardError().contains("<- 03 00"));
+    }
+
     // A file the device cannot hold is refused with its line before anything is asked.
     void refusesABadFile() {
         LiveWindow w;
