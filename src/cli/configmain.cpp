@@ -3,14 +3,15 @@
 // and checks as the window.
 #include "configoptions.h"
 #include "connection.h"
+#include "counted.h"
 #include "profile.h"
 #include "profilesession.h"
-#include "counted.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -49,8 +50,7 @@ int exitOf(const Failure& f) {
 }
 
 QString differenceLine(const Difference& d) {
-    return QStringLiteral("%1: в приборе %2, в файле %3\n")
-        .arg(d.setting->name, d.setting->describe(d.device), d.setting->describe(d.file));
+    return d.text() + QLatin1Char('\n');
 }
 
 QString settingNames(const QList<const Setting*>& settings) {
@@ -90,6 +90,7 @@ public:
                          [this, file](const Failure& failure, const Profile& device) {
                              endProgress();
                              if (failure) return finish(failed(failure));
+                             noteIndicator(device);
                              if (options_.command == ConfigOptions::Save)
                                  return finish(save(device));
                              compare(device, *file);
@@ -119,6 +120,19 @@ private:
         return exitOf(f);
     }
 
+    // What the profile read lacks of the external indicator, and why.
+    void noteIndicator(const Profile& device) {
+        if (HasIndicator(device.values)) return;
+        if (device.indicatorAbsence == IndicatorAbsence::NotAsked)
+            say(QStringLiteral("the external indicator was not asked: it answers at %1 baud only, "
+                               "and the line runs at %2")
+                    .arg(IndicatorBaud)
+                    .arg(connection_.port().baudRate()));
+        else if (options_.command == ConfigOptions::Save)
+            say(QStringLiteral("no external indicator answered: the profile has no settings of "
+                               "one"));
+    }
+
     std::optional<Profile> load() {
         QFile f(options_.file);
         if (!f.open(QIODevice::ReadOnly)) {
@@ -141,11 +155,17 @@ private:
 
     void compare(const Profile& device, const Profile& file) {
         file_ = file;
-        differences_ = Compare(device.values, file.values, options_.include);
+        differences_ = Compare(device, file.values, options_.include);
         for (const Difference& d : differences_)
             if (!out(differenceLine(d))) return finish(1);
         if (differences_.isEmpty()) return finish(Exit::Ok);
         if (options_.command == ConfigOptions::Diff) return finish(1);
+        // The file's indicator part, with no indicator heard to write it to, is all that differs.
+        if (PlanWrites(differences_, file_.values).isEmpty()) {
+            say(QStringLiteral("nothing written: the external indicator's settings have no "
+                               "indicator to go to"));
+            return finish(1);
+        }
         if (!options_.yes) {
             if (!isTerminal(stdin)) {
                 say(QStringLiteral("nothing written: no terminal to ask on; --yes writes "
@@ -161,7 +181,9 @@ private:
     }
 
     bool confirmed() {
-        const int n = int(differences_.size());
+        // What can be written: not the file's indicator part when no indicator was heard.
+        const int n = int(std::count_if(differences_.begin(), differences_.end(),
+                                        [](const Difference& d) { return d.setting; }));
         std::fputs(QStringLiteral("Записать %1 в прибор с логическим номером %2 на %3? "
                                   "(да/нет) ")
                        .arg(Counted(n, "настройку", "настройки", "настроек"))

@@ -62,6 +62,9 @@ constexpr RequestInfo Requests[] = {
     // Function 16 to the profile's own address.
     {ProfileBlockWrite, "профиль: запись регистров", "device profile", Write16Block, WriteReply,
      false},
+    // The indicator page's frames, with a handler of the profile's own.
+    {ProfileIndicatorRead, "профиль: чтение индикатора", "device profile", RawFrame, 65, false},
+    {ProfileIndicatorWrite, "профиль: запись индикатора", "device profile", RawFrame, 6, false},
     // One register from 512 of each address in turn.
     {BusScan, "поиск приборов", "bus scan", RawFrame, 7, false},
 };

@@ -66,6 +66,9 @@ enum class Request : quint8 {
     ProfileRead = 44,
     ProfileWrite = 45,
     ProfileBlockWrite = 46,
+    // Device profiles: the external indicator's settings (its own frames, as the indicator page's)
+    ProfileIndicatorRead = 47,
+    ProfileIndicatorWrite = 48,
     // Bus scan (frames it builds itself, one per address)
     BusScan = 200,
 };

@@ -1,6 +1,9 @@
 #include "profile.h"
 
-#include <QSet>
+#include "indicatorframes.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace tarvik::profile {
 
@@ -28,9 +31,12 @@ QByteArray FormatProfile(const Profile& p) {
                      .arg(ProgramVersionRegister));
     text += line(ReadAtKey, p.readAt.toString(Qt::ISODate),
                  QStringLiteral("Дата и время чтения (не записываются)"));
+    const bool indicator = HasIndicator(p.values);
     for (const Setting& s : Settings()) {
+        if (s.indicator && !indicator) continue;
         const double v = p.values.value(s.key);
-        QString comment = QStringLiteral("%1, регистр %2").arg(s.name).arg(s.reg);
+        QString comment = s.indicator ? QStringLiteral("%1, кадр индикатора").arg(s.name)
+                                      : QStringLiteral("%1, регистр %2").arg(s.name).arg(s.reg);
         for (const Choice& c : s.choices)
             if (c.value == v && !c.text.isEmpty()) comment += QStringLiteral(": ") + c.text;
         if (s.perDevice()) comment += QStringLiteral(" (свой у каждого прибора)");
@@ -50,7 +56,7 @@ ParsedProfile ParseProfile(const QByteArray& bytes) {
     if (text.toUtf8() != bytes) return refuse(0, QStringLiteral("файл не в кодировке UTF-8"));
     Profile p;
     bool formatSeen = false;
-    QSet<QString> seen;
+    QMap<QString, int> seen; // the keys read, with their lines
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
         const int number = i + 1;
@@ -68,7 +74,7 @@ ParsedProfile ParseProfile(const QByteArray& bytes) {
         const QString value = content.mid(eq + 1).trimmed();
         if (seen.contains(key))
             return refuse(number, QStringLiteral("ключ «%1» повторяется").arg(key));
-        seen.insert(key);
+        seen.insert(key, number);
         if (!formatSeen && key != FormatKey)
             return refuse(number, QStringLiteral("файл не начинается с версии формата "
                                                  "«%1 = %2»: это не профиль прибора")
@@ -111,19 +117,65 @@ ParsedProfile ParseProfile(const QByteArray& bytes) {
     }
     if (!formatSeen) return refuse(0, QStringLiteral("файл пуст: это не профиль прибора"));
     for (const Setting& s : Settings())
-        if (!p.values.contains(s.key))
+        if (!s.indicator && !p.values.contains(s.key))
             return refuse(int(lines.size()) - (text.endsWith(QLatin1Char('\n')) ? 1 : 0),
                           QStringLiteral("в файле нет настройки «%1» (%2)").arg(s.name, s.key));
+    // The indicator's rows go in one frame: a file has all of them or none. Some of them are
+    // refused at the first one's line.
+    const QList<const Setting*> indicator = IndicatorRows();
+    const auto present = std::find_if(indicator.begin(), indicator.end(),
+                                      [&p](const Setting* s) { return p.values.contains(s->key); });
+    const auto lacking = std::find_if(indicator.begin(), indicator.end(), [&p](const Setting* s) {
+        return !p.values.contains(s->key);
+    });
+    if (present != indicator.end() && lacking != indicator.end())
+        return refuse(seen.value((*present)->key),
+                      QStringLiteral("у внешнего индикатора в файле не все настройки: нет «%1» "
+                                     "(%2), а записываются они только все вместе")
+                          .arg((*lacking)->name, (*lacking)->key));
     result.profile = p;
     return result;
 }
 
-QList<Difference> Compare(const Values& device, const Values& file, const QStringList& include) {
+QString Difference::name() const {
+    return setting ? setting->name : QStringLiteral("Внешний индикатор");
+}
+
+QString Difference::deviceText() const {
+    if (setting) return setting->describe(device);
+    return absence == IndicatorAbsence::NotAsked
+               ? QStringLiteral("не опрошен: отвечает только на %1 бод").arg(IndicatorBaud)
+               : QStringLiteral("не ответил");
+}
+
+QString Difference::fileText() const {
+    return setting ? setting->describe(file) : QStringLiteral("его настройки");
+}
+
+QString Difference::text() const {
+    if (setting)
+        return QStringLiteral("%1: в приборе %2, в файле %3").arg(name(), deviceText(), fileText());
+    return QStringLiteral("%1 %2, а в файле есть его настройки").arg(name(), deviceText());
+}
+
+QList<Difference> Compare(const Profile& device, const Values& file, const QStringList& include) {
+    const bool deviceIndicator = HasIndicator(device.values);
+    const bool fileIndicator = HasIndicator(file);
     QList<Difference> d;
+    bool indicatorSeen = false;
     for (const Setting& s : Settings()) {
         if (s.perDevice() && !include.contains(s.include)) continue;
-        if (!device.contains(s.key) || !file.contains(s.key)) continue;
-        const double a = device.value(s.key), b = file.value(s.key);
+        if (s.indicator && fileIndicator && !deviceIndicator) {
+            // One line for the whole part, where its rows would be.
+            if (!std::exchange(indicatorSeen, true)) {
+                Difference missing;
+                missing.absence = device.indicatorAbsence;
+                d.append(missing);
+            }
+            continue;
+        }
+        if (!device.values.contains(s.key) || !file.contains(s.key)) continue;
+        const double a = device.values.value(s.key), b = file.value(s.key);
         if (!s.same(a, b)) d.append({&s, a, b});
     }
     return d;

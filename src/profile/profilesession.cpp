@@ -5,7 +5,10 @@
 #include "paramcodes.h"
 
 #include <QTimer>
+#include <algorithm>
 #include <bit>
+#include <cmath>
+#include <iterator>
 
 namespace tarvik::profile {
 
@@ -21,6 +24,18 @@ constexpr struct {
 constexpr int SlowWriteTimeoutMs = 5000;
 // A look at the line while another request of the program awaits its reply.
 constexpr int LineBusyRetryMs = 20;
+// The indicator answers within a few tens of milliseconds at 9600 baud, when there is one:
+// a line without it is not kept waiting the whole reply time-out.
+constexpr int IndicatorReadTimeoutMs = 500;
+
+const tarvik::Request OurKinds[] = {
+    tarvik::Request::ProfileRead, tarvik::Request::ProfileWrite, tarvik::Request::ProfileBlockWrite,
+    tarvik::Request::ProfileIndicatorRead, tarvik::Request::ProfileIndicatorWrite};
+
+QString indicatorKey(int line, const char* what) {
+    return QStringLiteral("indicator_line_%1_%2").arg(line).arg(QLatin1String(what));
+}
+const QString IndicatorSchemeKey = QStringLiteral("indicator_scheme");
 
 quint16 at(const Registers& r, quint16 address) {
     const auto it = r.find(address);
@@ -109,11 +124,39 @@ QString Failure::text() const {
 Values DecodeSettings(const Registers& registers) {
     Values v;
     for (const Setting& s : Settings())
-        v.insert(s.key, decode(s, registers));
+        if (!s.indicator) v.insert(s.key, decode(s, registers));
     return v;
 }
 
+Values DecodeIndicator(const IndicatorSettings& settings) {
+    Values v;
+    // The scheme byte: 0 three-wire, anything else four-wire (as the page shows it).
+    v.insert(IndicatorSchemeKey, settings.scheme == 0 ? 3 : 4);
+    for (int n = 0; n < IndicatorLineCount; ++n) {
+        const IndicatorLine& line = settings.lines[size_t(n)];
+        v.insert(indicatorKey(n + 1, "quantity"), line.parameter);
+        // Whole percent, as the page shows them: the fractions come back as single floats
+        // (1.3 reads 129.99999...). Not a number stays so, and the file refuses it.
+        v.insert(indicatorKey(n + 1, "upper"), std::round(line.upperPercent));
+        v.insert(indicatorKey(n + 1, "lower"), std::round(line.lowerPercent));
+    }
+    return v;
+}
+
+IndicatorSettings EncodeIndicator(const Values& values) {
+    IndicatorSettings s;
+    s.scheme = values.value(IndicatorSchemeKey) == 3 ? 0 : 1;
+    for (int n = 0; n < IndicatorLineCount; ++n) {
+        IndicatorLine& line = s.lines[size_t(n)];
+        line.parameter = quint8(values.value(indicatorKey(n + 1, "quantity")));
+        line.upperPercent = values.value(indicatorKey(n + 1, "upper"));
+        line.lowerPercent = values.value(indicatorKey(n + 1, "lower"));
+    }
+    return s;
+}
+
 QString WriteStep::description() const {
+    if (!indicatorFrame.isEmpty()) return QStringLiteral("запись внешнего индикатора");
     return settings.isEmpty() ? QStringLiteral("сохранение настроек в памяти прибора")
                               : QStringLiteral("запись %1").arg(names(settings));
 }
@@ -125,19 +168,23 @@ QList<WriteStep> PlanWrites(const QList<Difference>& differences, const Values& 
             if (d.setting == &s) return true;
         return false;
     };
+    const bool indicatorDiffers =
+        std::any_of(differences.begin(), differences.end(),
+                    [](const Difference& d) { return d.setting && d.setting->indicator; });
     // A block carries all its settings, the differing ones and the others at the file's values.
     QList<quint16> planned;
     bool linkChanges = false;
     const auto plan = [&](bool changesLink) {
         for (const Setting& s : Settings()) {
-            if (s.changesLink != changesLink || !differs(s) || planned.contains(s.write.start))
+            if (s.indicator || s.changesLink != changesLink || !differs(s) ||
+                planned.contains(s.write.start))
                 continue;
             planned << s.write.start;
             WriteStep step;
             step.request = s.write;
             step.words.assign(s.write.count, 0);
             for (const Setting& member : Settings()) {
-                if (member.write.start != s.write.start) continue;
+                if (member.indicator || member.write.start != s.write.start) continue;
                 const std::vector<quint16> words = encode(member, file.value(member.key));
                 const int index = (member.reg - s.write.start) / 2;
                 for (std::size_t k = 0; k < words.size() && index + k < step.words.size(); ++k)
@@ -155,28 +202,30 @@ QList<WriteStep> PlanWrites(const QList<Difference>& differences, const Values& 
         store.words = {0};
         steps << store;
     }
+    // The indicator's frame carries all its rows. It goes after the transducer's settings are
+    // stored, so that an indicator that fails to answer leaves none of them unstored, and
+    // before the speed and the logical number: the indicator answers at 9600 baud only, and
+    // once the transducer's first port takes another speed the program's port follows it and
+    // can no longer be heard by the indicator.
+    if (indicatorDiffers) {
+        WriteStep step;
+        step.indicatorFrame = IndicatorWriteRequest(EncodeIndicator(file));
+        step.settings = IndicatorRows();
+        steps << step;
+    }
     plan(true);
     return steps;
 }
 
 ProfileSession::ProfileSession(ModbusLink& link, QObject* parent) : QObject(parent), link_(link) {
-    for (auto kind : {tarvik::Request::ProfileRead, tarvik::Request::ProfileWrite,
-                      tarvik::Request::ProfileBlockWrite})
+    for (auto kind : OurKinds)
         link_.setHandler(kind, [this](const Reply& reply) { answered(reply); });
     const auto ours = [this] {
-        const auto kind = link_.inquiryKind();
-        return pending_ &&
-               (kind == tarvik::Request::ProfileRead || kind == tarvik::Request::ProfileWrite ||
-                kind == tarvik::Request::ProfileBlockWrite);
+        return pending_ && std::find(std::begin(OurKinds), std::end(OurKinds),
+                                     link_.inquiryKind()) != std::end(OurKinds);
     };
     connect(&link_, &ModbusLink::replyHandled, this, [this, ours](quint8 kind) {
-        if (ours() && kind == KindNumber(link_.inquiryKind())) {
-            pending_ = false;
-            ++next_;
-            emit progress(next_, int(requests_.size()), requests_.value(next_ - 1).description);
-            // The link finishes its reply after this signal: the next request after it.
-            QTimer::singleShot(0, this, &ProfileSession::sendNext);
-        }
+        if (ours() && kind == KindNumber(link_.inquiryKind())) passed();
     });
     connect(&link_, &ModbusLink::deviceException, this, [this, ours](int code) {
         if (ours()) finish(Failure::Exception, code);
@@ -185,7 +234,11 @@ ProfileSession::ProfileSession(ModbusLink& link, QObject* parent) : QObject(pare
         if (ours()) damaged_ = true;
     });
     connect(&link_, &ModbusLink::replyTimedOut, this, [this, ours] {
-        if (ours()) finish(damaged_ ? Failure::Damaged : Failure::NoAnswer);
+        if (!ours()) return;
+        // No indicator on the line, or it is off: the profile goes without its part. A damaged
+        // answer is a failure like any other.
+        if (!damaged_ && requests_.value(next_).indicator) return passed();
+        finish(damaged_ ? Failure::Damaged : Failure::NoAnswer);
     });
     for (auto signal : {&ModbusLink::sendRefused, &ModbusLink::portFailed})
         connect(&link_, signal, this, [this] {
@@ -194,9 +247,16 @@ ProfileSession::ProfileSession(ModbusLink& link, QObject* parent) : QObject(pare
 }
 
 ProfileSession::~ProfileSession() {
-    for (auto kind : {tarvik::Request::ProfileRead, tarvik::Request::ProfileWrite,
-                      tarvik::Request::ProfileBlockWrite})
+    for (auto kind : OurKinds)
         link_.clearHandler(kind);
+}
+
+void ProfileSession::passed() {
+    pending_ = false;
+    ++next_;
+    emit progress(next_, int(requests_.size()), requests_.value(next_ - 1).description);
+    // The link finishes its reply after this signal: the next request after it.
+    QTimer::singleShot(0, this, &ProfileSession::sendNext);
 }
 
 void ProfileSession::start(QList<Request> requests, std::function<void()> finished) {
@@ -228,6 +288,17 @@ void ProfileSession::sendNow() {
     const Request& r = requests_[next_];
     pending_ = true;
     damaged_ = false;
+    if (r.indicator) {
+        link_.setReplyTimeout(IndicatorReadTimeoutMs);
+        link_.SetInquiryKind(tarvik::Request::ProfileIndicatorRead);
+        link_.SendRawFrame(IndicatorReadRequest(), IndicatorReadReplyLength);
+        return;
+    }
+    if (!r.write.indicatorFrame.isEmpty()) {
+        link_.SetInquiryKind(tarvik::Request::ProfileIndicatorWrite);
+        link_.SendRawFrame(r.write.indicatorFrame, IndicatorWriteReplyLength);
+        return;
+    }
     if (r.read) {
         link_.SendInquiry(
             Read03Inquiry(quint16(address_), r.start, r.count, tarvik::Request::ProfileRead));
@@ -256,6 +327,10 @@ void ProfileSession::sendNow() {
 void ProfileSession::answered(const Reply& reply) {
     if (!pending_ || next_ >= requests_.size()) return;
     const Request& r = requests_[next_];
+    if (r.indicator) {
+        indicator_ = ParseIndicatorReply(reply.frame);
+        return;
+    }
     if (r.read) {
         const QByteArrayView data = reply.data();
         for (int i = 0; i < r.count && 2 * i + 1 < data.size(); ++i)
@@ -294,6 +369,7 @@ void ProfileSession::read() {
 
 void ProfileSession::readInto(std::function<void(const Failure&, const Profile&)> done) {
     registers_.clear();
+    indicator_.reset();
     QList<Request> list;
     for (const auto& r : Reads) {
         Request q;
@@ -303,10 +379,21 @@ void ProfileSession::readInto(std::function<void(const Failure&, const Profile&)
             QStringLiteral("чтение регистров %1..%2").arg(r.start).arg(r.start + 2 * (r.count - 1));
         list << q;
     }
-    start(list, [this, done = std::move(done)] {
+    // The indicator shares the line but talks at its own speed only.
+    const bool askIndicator = link_.port().baudRate() == IndicatorBaud;
+    if (askIndicator) {
+        Request q;
+        q.indicator = true;
+        q.description = QStringLiteral("чтение внешнего индикатора");
+        list << q;
+    }
+    start(list, [this, askIndicator, done = std::move(done)] {
         Profile p;
         if (!failure_) {
             p.values = DecodeSettings(registers_);
+            if (indicator_) p.values.insert(DecodeIndicator(*indicator_));
+            p.indicatorAbsence =
+                askIndicator ? IndicatorAbsence::NoAnswer : IndicatorAbsence::NotAsked;
             p.programVersion = at(registers_, ProgramVersionRegister);
             p.readAt = QDateTime::currentDateTime();
         }
@@ -343,7 +430,7 @@ void ProfileSession::readBack() {
         report_.failure = failure;
         if (!failure) {
             report_.readBack = profile;
-            report_.remaining = Compare(profile.values, file_, include_);
+            report_.remaining = Compare(profile, file_, include_);
         }
         emit writeDone(report_);
     });

@@ -2,6 +2,7 @@
 // time, each sent only when the line is free and the next only after its reply.
 #pragma once
 
+#include "indicatorframes.h"
 #include "profile.h"
 
 #include <QObject>
@@ -29,19 +30,25 @@ struct Failure {
 // The registers as the device reported them, by address.
 using Registers = std::map<quint16, quint16>;
 
-// The values of the table's settings in `registers`.
+// The values of the table's settings in `registers` (the transducer's: no indicator rows).
 Values DecodeSettings(const Registers& registers);
+// The indicator's rows from what it reported, and its frame's settings from the rows.
+Values DecodeIndicator(const IndicatorSettings& settings);
+IndicatorSettings EncodeIndicator(const Values& values);
 
-// One request of a write: its settings, its register values and how it goes.
+// One request of a write: its settings, its register values and how it goes, or the external
+// indicator's write frame.
 struct WriteStep {
     WriteRequest request;
     std::vector<quint16> words;
+    QByteArray indicatorFrame;      // the indicator's write, all its rows; empty for registers
     QList<const Setting*> settings; // empty for the store command
     QString description() const;
 };
 // The writes that bring a device to `file` for the settings in `differences`, in the order they
-// go: the settings page's order, the store command, then what changes the line (the speed of
-// the first port, the logical number).
+// go: the settings page's order, the store command, the external indicator's frame when any
+// of its rows differs, then what changes the line (the speed of the first port, the logical
+// number). An indicator part the device read lacks is nowhere to write: no step.
 QList<WriteStep> PlanWrites(const QList<Difference>& differences, const Values& file);
 
 struct WriteReport {
@@ -70,7 +77,9 @@ public:
     }
     bool busy() const { return busy_; }
 
-    // Reads every setting; readDone follows.
+    // Reads every setting, the external indicator's after the transducer's when the line runs
+    // at the indicator's speed (silence from it is no failure: the profile has no indicator
+    // part then); readDone follows.
     void read();
     // Writes the settings in `differences` (from a read just made) to the values of `file`,
     // then reads everything back and compares it with the file; writeDone follows.
@@ -85,6 +94,7 @@ signals:
 private:
     struct Request {
         bool read = true;
+        bool indicator = false; // the external indicator's read
         quint16 start = 0, count = 0;
         WriteStep write;
         QString description;
@@ -93,6 +103,7 @@ private:
     void sendNext();
     void sendNow();
     void answered(const Reply& reply);
+    void passed();
     void finish(Failure::Kind kind, int exception = 0);
     void readInto(std::function<void(const Failure&, const Profile&)> done);
     void readBack();
@@ -107,6 +118,7 @@ private:
     int next_ = 0;
     Failure failure_;
     Registers registers_;
+    std::optional<IndicatorSettings> indicator_; // as the indicator reported them
     std::function<void()> finished_;
     // The write in progress.
     WriteReport report_;

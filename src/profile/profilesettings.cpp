@@ -1,6 +1,7 @@
 #include "profilesettings.h"
 
 #include "busscan.h"
+#include "indicatorframes.h"
 #include "paramcodes.h"
 #include "quantitylimits.h"
 
@@ -105,6 +106,37 @@ std::vector<Setting> buildTable() {
     number.include = QStringLiteral("number");
     number.write = {520, 2, true};
     t.push_back(number);
+    // The external indicator on the same line: its lines (a quantity and its two setpoints)
+    // and its scheme, all in one frame of its own. Before the settings that change the link:
+    // it answers at 9600 baud only.
+    Setting indicatorScheme = word("indicator_scheme", "Внешний индикатор: схема подключения", 0,
+                                   {{3, SchemeText(1)}, {4, SchemeText(0)}});
+    t.push_back(indicatorScheme);
+    for (int line = 1; line <= IndicatorLineCount; ++line) {
+        // A position in the indicator's list of quantities, or 255 for none (the page's line
+        // with nothing chosen).
+        std::vector<Choice> quantities = listChoices(IndicatorQuantityNames());
+        quantities.push_back({IndicatorNoQuantity, QStringLiteral("нет")});
+        Setting quantity = word("", "", 0, quantities);
+        quantity.key = QStringLiteral("indicator_line_%1_quantity").arg(line);
+        quantity.name = QStringLiteral("Внешний индикатор: строка %1, параметр").arg(line);
+        t.push_back(quantity);
+        for (int lower = 0; lower < 2; ++lower) {
+            Setting s = word("", "", 0, {});
+            s.key = QStringLiteral("indicator_line_%1_%2").arg(line).arg(lower ? "lower" : "upper");
+            s.name = QStringLiteral("Внешний индикатор: строка %1, уставка %2, %")
+                         .arg(line)
+                         .arg(lower ? QStringLiteral("принижения") : QStringLiteral("превышения"));
+            s.min = -150;
+            s.max = 150;
+            t.push_back(s);
+        }
+    }
+    for (Setting& s : t)
+        if (s.key.startsWith(QLatin1String("indicator_"))) {
+            s.indicator = true;
+            s.write = {};
+        }
     // The line the program talks on: its speed, then the address, last of all.
     Setting speed1 = word("port1_speed", "Скорость (Rs485_1)", 524, speedChoices());
     speed1.codec = Codec::Speed;
@@ -130,6 +162,19 @@ const Setting* FindSetting(const QString& key) {
     for (const Setting& s : Settings())
         if (s.key == key) return &s;
     return nullptr;
+}
+
+QList<const Setting*> IndicatorRows() {
+    QList<const Setting*> rows;
+    for (const Setting& s : Settings())
+        if (s.indicator) rows << &s;
+    return rows;
+}
+
+bool HasIndicator(const Values& values) {
+    for (const Setting* s : IndicatorRows())
+        if (!values.contains(s->key)) return false;
+    return true;
 }
 
 QStringList IncludeNames() {

@@ -2,6 +2,7 @@
 // row each. The table drives the read-out, the file, the comparison and the write.
 #pragma once
 
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QtGlobal>
@@ -46,6 +47,9 @@ struct Setting {
     WriteRequest write;
     // The device answers at another speed or address once it is written: such writes go last.
     bool changesLink = false;
+    // The external indicator's, not the transducer's: carried by the indicator's own frames (no
+    // register; read and written as one group of all its rows) and optional in a profile.
+    bool indicator = false;
 
     bool isFloat() const { return codec == Codec::Float || codec == Codec::PrimaryFloat; }
     bool perDevice() const { return !include.isEmpty(); }
@@ -64,6 +68,9 @@ struct Setting {
 const std::vector<Setting>& Settings();
 const Setting* FindSetting(const QString& key);
 
+// The external indicator's rows, in the order of the table.
+QList<const Setting*> IndicatorRows();
+
 // The names --include takes: "address" and "number".
 QStringList IncludeNames();
 
@@ -72,5 +79,8 @@ inline constexpr quint16 ProgramVersionRegister = 512;
 
 // Values by key.
 using Values = QMap<QString, double>;
+
+// Whether the values hold the external indicator's part (a profile holds all its rows or none).
+bool HasIndicator(const Values& values);
 
 } // namespace tarvik::profile

@@ -2,6 +2,7 @@
 
 #include "counted.h"
 #include "devicetarget.h"
+#include "indicatorframes.h"
 #include "messages.h"
 #include "modbuslink.h"
 
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -101,6 +103,7 @@ ProfileWindow::ProfileWindow(ModbusLink& link, Messages& messages, Host host, QW
     connect(compare_, &QPushButton::clicked, this, [this] { start(Mode::Compare); });
     connect(apply_, &QPushButton::clicked, this, [this] { start(Mode::Apply); });
     connect(write_, &QPushButton::clicked, this, &ProfileWindow::writeChecked);
+    connect(table_, &QTableWidget::itemChanged, this, &ProfileWindow::checkTogether);
     connect(&session_, &ProfileSession::progress, this,
             [this](int done, int total, const QString& step) {
                 progress_->setMaximum(std::max(total, 1));
@@ -196,32 +199,58 @@ void ProfileWindow::onRead(const Failure& failure, const Profile& device) {
             messages_.plain(QStringLiteral("Файл %1 не записан: %2").arg(file_, f.errorString()));
             return done(QStringLiteral("Профиль не сохранен"));
         }
-        return done(QStringLiteral("Профиль сохранен в %1").arg(file_));
+        return done(QStringLiteral("Профиль сохранен в %1").arg(file_) + indicatorNote(device));
     }
-    differences_ = Compare(device.values, fileProfile_.values, include());
+    differences_ = Compare(device, fileProfile_.values, include());
     showDifferences(differences_, mode_ == Mode::Apply);
-    if (differences_.isEmpty()) return done(QStringLiteral("Прибор совпадает с файлом"));
+    if (differences_.isEmpty())
+        return done(QStringLiteral("Прибор совпадает с файлом") + indicatorNote(device));
     const QString differ =
         QStringLiteral("Отличается от файла: %1").arg(settingsCount(differences_.size()));
     if (mode_ == Mode::Apply) {
         write_->show();
-        return done(differ + QStringLiteral(". Отметьте, что записать"));
+        return done(differ + QStringLiteral(". Отметьте, что записать") + indicatorNote(device));
     }
-    done(differ);
+    done(differ + indicatorNote(device));
+}
+
+QString ProfileWindow::indicatorNote(const Profile& device) const {
+    if (HasIndicator(device.values) || device.indicatorAbsence != IndicatorAbsence::NotAsked)
+        return {};
+    return QStringLiteral(". Внешний индикатор не опрошен: он отвечает только на %1 бод, а "
+                          "линия работает на другой скорости")
+        .arg(IndicatorBaud);
 }
 
 void ProfileWindow::showDifferences(const QList<Difference>& differences, bool checkable) {
+    const QSignalBlocker quiet(table_);
     table_->setColumnHidden(CheckColumn, !checkable);
     table_->setRowCount(int(differences.size()));
     for (int row = 0; row < differences.size(); ++row) {
         const Difference& d = differences[row];
         auto* check = new QTableWidgetItem;
-        check->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-        check->setCheckState(Qt::Checked);
+        // The file's indicator part with no indicator heard has nowhere to be written: no box.
+        check->setFlags(d.setting ? Qt::ItemIsUserCheckable | Qt::ItemIsEnabled
+                                  : Qt::ItemIsEnabled);
+        if (d.setting) check->setCheckState(Qt::Checked);
         table_->setItem(row, CheckColumn, check);
-        table_->setItem(row, NameColumn, new QTableWidgetItem(d.setting->name));
-        table_->setItem(row, DeviceColumn, new QTableWidgetItem(d.setting->describe(d.device)));
-        table_->setItem(row, FileColumn, new QTableWidgetItem(d.setting->describe(d.file)));
+        table_->setItem(row, NameColumn, new QTableWidgetItem(d.name()));
+        table_->setItem(row, DeviceColumn, new QTableWidgetItem(d.deviceText()));
+        table_->setItem(row, FileColumn, new QTableWidgetItem(d.fileText()));
+    }
+}
+
+void ProfileWindow::checkTogether(QTableWidgetItem* item) {
+    // One frame carries all the external indicator's rows: they are chosen together, or a row
+    // left out would be written all the same.
+    if (item->column() != CheckColumn || item->row() >= differences_.size()) return;
+    const Setting* s = differences_[item->row()].setting;
+    if (!s || !s->indicator) return;
+    const QSignalBlocker quiet(table_);
+    for (int row = 0; row < table_->rowCount() && row < differences_.size(); ++row) {
+        const Setting* other = differences_[row].setting;
+        if (other && other->indicator)
+            table_->item(row, CheckColumn)->setCheckState(item->checkState());
     }
 }
 
@@ -241,7 +270,7 @@ void ProfileWindow::writeChecked() {
     }
     QStringList names;
     for (const Difference& d : chosen)
-        names << QStringLiteral("  %1: %2").arg(d.setting->name, d.setting->describe(d.file));
+        names << QStringLiteral("  %1: %2").arg(d.name(), d.fileText());
     const QString question =
         QStringLiteral("Записать %1 в прибор с логическим номером %2 (%3)?\n\n%4")
             .arg(Counted(chosen.size(), "настройку", "настройки", "настроек"))

@@ -14,6 +14,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
+class QTableWidgetItem;
 
 namespace tarvik {
 
@@ -65,6 +66,9 @@ private:
     void onWritten(const profile::WriteReport& report);
     void showDifferences(const QList<profile::Difference>& differences, bool checkable);
     void writeChecked();
+    void checkTogether(QTableWidgetItem* item);
+    // Why the external indicator is missing from the device read, for the status text.
+    QString indicatorNote(const profile::Profile& device) const;
     void setWorking(bool working);
     void done(const QString& text);
     QStringList include() const;

@@ -1,6 +1,8 @@
 // tarvik-config against tarvik-sim on pseudo-terminals: a profile saved from one transducer,
 // compared with another, written into it and compared again; the write refused without a yes,
-// refused by the device midway, and a damaged or foreign file refused with nothing written.
+// refused by the device midway, and a damaged or foreign file refused with nothing written;
+// the external indicator on the line saved, compared and written with the profile, a silent
+// one never written, and none asked at another speed than its own.
 #include "simprocess.h"
 
 #include <QFile>
@@ -55,6 +57,12 @@ struct Config {
 const QStringList Configured{
     "--three-wire", "--voltage-transformer", "10000/100",       "--current-transformer",
     "200/5",        "--outputs-4-20",        "--device-number", "4242"};
+
+// What the simulator heard until now (it runs with -v).
+QByteArray Heard(SimProcess& sim) {
+    QTest::qWait(200);
+    return sim.readStandardError();
+}
 
 QString Text(const QString& path) {
     QFile f(path);
@@ -293,6 +301,127 @@ private slots:
         const Run r = config.run(arguments);
         QCOMPARE(r.status, 2);
         QVERIFY2(r.err.contains(error), qPrintable(r.err));
+    }
+
+    // A profile with the external indicator: saved with its settings, compared with another
+    // indicator row by row, written to it in one frame and equal afterwards.
+    void indicatorSavedComparedApplied() {
+        SimProcess configured, fresh;
+        QVERIFY2(configured.start(TARVIK_SIM_PATH, {"--indicator"}),
+                 qPrintable(configured.error()));
+        QVERIFY2(fresh.start(TARVIK_SIM_PATH, {"--indicator", "-v"}), qPrintable(fresh.error()));
+        Config config;
+        const QString file = config.path("feeder.profile");
+        Run r = config.on(configured, 1, {"save", file});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QVERIFY2(!r.err.contains("indicator"), qPrintable(r.err));
+        QString text = Text(file);
+        // The simulated indicator as it comes: Ua 130/0, Ia 120/0, Pa 120/-120, four-wire.
+        for (const char* row :
+             {"indicator_scheme = 4    # Внешний индикатор: схема подключения, кадр индикатора: "
+              "четырехпроводная\n",
+              "indicator_line_1_quantity = 0    #", "indicator_line_1_upper = 130    #",
+              "indicator_line_2_quantity = 3    #", "indicator_line_3_lower = -120    #"})
+            QVERIFY2(text.contains(QString::fromUtf8(row)), qPrintable(text));
+
+        // The file another feeder's indicator would come from.
+        text.replace("indicator_line_2_upper = 120 ", "indicator_line_2_upper = 100 ")
+            .replace("indicator_line_3_quantity = 9 ", "indicator_line_3_quantity = 255 ");
+        Write(file, text.toUtf8());
+        r = config.on(fresh, 1, {"diff", file});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.out.split('\n', Qt::SkipEmptyParts),
+                 QStringList(
+                     {"Внешний индикатор: строка 2, уставка превышения, %: в приборе 120, "
+                      "в файле 100",
+                      "Внешний индикатор: строка 3, параметр: в приборе 9 (Мощность активная Pa), "
+                      "в файле 255 (нет)"}));
+
+        fresh.readStandardError();
+        r = config.on(fresh, 1, {"apply", "--yes", file});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QVERIFY2(r.err.contains("read back, the transducer equals the file"), qPrintable(r.err));
+        // One indicator frame written: all its rows; no register written.
+        const QByteArray heard = Heard(fresh);
+        QCOMPARE(heard.count("<- 03 00 E0"), 1);
+        QVERIFY2(!heard.contains("<- 01 06") && !heard.contains("<- 01 10"), heard.constData());
+        r = config.on(fresh, 1, {"diff", file});
+        QVERIFY2(r.status == 0, qPrintable(r.out + r.err));
+        QCOMPARE(r.out, QString());
+    }
+
+    // The file has the indicator, the device read has none (it did not answer, or the line
+    // runs at another speed): one line says so, diff and apply end with 1, and no indicator
+    // frame is written whatever else is. At 19200 baud the simulated indicator hears every
+    // frame and its log would show one; a disconnected one logs nothing, but a frame sent to
+    // it would end the apply with no answer (4) and name the indicator's write.
+    void absentIndicatorIsNotWritten_data() {
+        QTest::addColumn<QStringList>("simOptions");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("brightnessToo");
+        QTest::addColumn<QString>("missing");
+        const QStringList silent{"--indicator-silent", "-v"};
+        const QStringList fast{"--indicator", "--line-speed", "19200", "-v"};
+        const QString noAnswer =
+            QStringLiteral("Внешний индикатор не ответил, а в файле есть его настройки");
+        QTest::addRow("silent, the indicator alone differs")
+            << silent << QStringList{} << false << noAnswer;
+        QTest::addRow("silent, and the brightness") << silent << QStringList{} << true << noAnswer;
+        QTest::addRow("not asked at 19200, and the brightness")
+            << fast << QStringList{"--speed", "19200"} << true
+            << QStringLiteral("Внешний индикатор не опрошен: отвечает только на 9600 бод, а в "
+                              "файле есть его настройки");
+    }
+    void absentIndicatorIsNotWritten() {
+        QFETCH(QStringList, simOptions);
+        QFETCH(QStringList, options);
+        QFETCH(bool, brightnessToo);
+        QFETCH(QString, missing);
+        SimProcess configured, absent;
+        QVERIFY2(configured.start(TARVIK_SIM_PATH, {"--indicator"}),
+                 qPrintable(configured.error()));
+        QVERIFY2(absent.start(TARVIK_SIM_PATH, simOptions), qPrintable(absent.error()));
+        Config config;
+        const QString file = config.path("feeder.profile");
+        QCOMPARE(config.on(configured, 1, {"save", file}).status, 0);
+        if (brightnessToo)
+            Write(file, Text(file).replace("brightness = 0 ", "brightness = 2 ").toUtf8());
+
+        Run r = config.on(absent, 1, options + QStringList{"diff", file});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.out.endsWith(missing + '\n'), qPrintable(r.out));
+        QCOMPARE(r.out.count('\n'), brightnessToo ? 2 : 1);
+
+        absent.readStandardError();
+        r = config.on(absent, 1, options + QStringList{"apply", "--yes", file});
+        QVERIFY2(r.status == 1, qPrintable(r.err));
+        QVERIFY2(!r.err.contains("внешнего индикатора"), qPrintable(r.err));
+        if (brightnessToo)
+            QVERIFY2(r.err.contains("still differs") && r.err.contains(missing), qPrintable(r.err));
+        else
+            QVERIFY2(r.err.contains("nothing written"), qPrintable(r.err));
+        const QByteArray heard = Heard(absent);
+        QVERIFY2(!heard.contains("<- 03 00 E0"), heard.constData());
+        QCOMPARE(heard.contains("<- 01 06 02 06"), brightnessToo); // 518, the brightness
+    }
+
+    // At another speed than the indicator's the profile has no indicator part, and says why.
+    void indicatorNotAskedAtAnotherSpeed() {
+        SimProcess sim;
+        QVERIFY2(sim.start(TARVIK_SIM_PATH, {"--indicator", "--line-speed", "19200", "-v"}),
+                 qPrintable(sim.error()));
+        Config config;
+        const QString file = config.path("feeder.profile");
+        const Run r = config.on(sim, 1, {"--speed", "19200", "save", file});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QVERIFY2(r.err.contains("the external indicator was not asked: it answers at 9600 baud "
+                                "only"),
+                 qPrintable(r.err));
+        const QString text = Text(file);
+        QVERIFY2(text.contains("scheme = 4    #") && !text.contains("indicator_"),
+                 qPrintable(text));
+        const QByteArray heard = Heard(sim);
+        QVERIFY2(heard.contains("<- 01 03") && !heard.contains("<- 03 00"), heard.constData());
     }
 
     // No transducer at the address: the read fails with the status of no answer.

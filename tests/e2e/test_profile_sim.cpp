@@ -193,6 +193,69 @@ private slots:
         QCOMPARE(Rows(window->table(), 1), QStringList({"Первичное напряжение", "Яркость"}));
     }
 
+    // The external indicator's rows among the differences; its rows are ticked together (one
+    // frame carries them all), and the write is that one frame.
+    void indicatorRows() {
+        LiveWindow w;
+        QVERIFY2(w.start({"--indicator", "-v"}), qPrintable(w.sim.error()));
+        const QString file = w.dir.filePath(QStringLiteral("feeder.profile"));
+        ProfileWindow* window = Open(w, file);
+        QVERIFY(Run(w, window, window->saveButton()));
+        QString text = Text(file);
+        QVERIFY2(text.contains("indicator_line_1_upper = 130 "), qPrintable(text));
+        text.replace("indicator_scheme = 4 ", "indicator_scheme = 3 ")
+            .replace("indicator_line_1_upper = 130 ", "indicator_line_1_upper = 110 ")
+            .replace("brightness = 0 ", "brightness = 2 ");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+        f.close();
+
+        QVERIFY(Run(w, window, window->compareButton()));
+        QTableWidget* table = window->table();
+        QCOMPARE(Rows(table, 1),
+                 QStringList({"Яркость", "Внешний индикатор: схема подключения",
+                              "Внешний индикатор: строка 1, уставка превышения, %"}));
+        QCOMPARE(Rows(table, 2), QStringList({"0 (максимальная)", "4 (четырехпроводная)", "130"}));
+        QCOMPARE(Rows(table, 3), QStringList({"2 (низкая)", "3 (трехпроводная)", "110"}));
+
+        QVERIFY(Run(w, window, window->applyButton()));
+        // One indicator row unticked unticks the other; the brightness stays.
+        table->item(2, 0)->setCheckState(Qt::Unchecked);
+        QCOMPARE(table->item(1, 0)->checkState(), Qt::Unchecked);
+        QCOMPARE(table->item(0, 0)->checkState(), Qt::Checked);
+        table->item(1, 0)->setCheckState(Qt::Checked);
+        QCOMPARE(table->item(2, 0)->checkState(), Qt::Checked);
+        w.messages.answer = true;
+        w.sim.readStandardError();
+        QVERIFY(Run(w, window, window->writeButton()));
+        QVERIFY2(
+            window->resultLabel()->text().contains(QStringLiteral("прибор совпадает с файлом")),
+            qPrintable(window->resultLabel()->text()));
+        QByteArray heard;
+        QTRY_VERIFY2((heard += w.sim.readStandardError()).contains("<- 03 00 F0"),
+                     heard.constData());
+        QCOMPARE(heard.count("<- 03 00 E0"), 1);
+    }
+
+    // At another speed than the indicator's the window says why the profile has no part of it.
+    void indicatorNotAskedAtAnotherSpeed() {
+        LiveWindow w;
+        QVERIFY2(w.start({"--indicator", "--line-speed", "19200", "-v"}),
+                 qPrintable(w.sim.error()));
+        w.port->setBaudRate(19200);
+        const QString file = w.dir.filePath(QStringLiteral("feeder.profile"));
+        ProfileWindow* window = Open(w, file);
+        QVERIFY(Run(w, window, window->saveButton()));
+        const QString result = window->resultLabel()->text();
+        QVERIFY2(result.startsWith(QStringLiteral("Профиль сохранен")) &&
+                     result.contains(QStringLiteral("Внешний индикатор не опрошен: он отвечает "
+                                                    "только на 9600 бод")),
+                 qPrintable(result));
+        QVERIFY(!Text(file).contains("indicator_"));
+        QVERIFY(!w.sim.readStandardError().contains("<- 03 00"));
+    }
+
     // A file the device cannot hold is refused with its line before anything is asked.
     void refusesABadFile() {
         LiveWindow w;

@@ -1,6 +1,7 @@
 // Device profiles without a device: the file read back as written, the files refused with the
 // line that is wrong, the comparison, and the registers the writes carry in their order.
 #include "fakeserialport.h"
+#include "indicatorframes.h"
 #include "inquiry.h"
 #include "messages.h"
 #include "modbuslink.h"
@@ -49,6 +50,47 @@ Profile SampleProfile() {
     return p;
 }
 
+// An external indicator in the three-wire scheme: Ia with 120/-20 %, nothing on the second
+// line, Pa with 130/-130 %, its setpoints as the single floats the indicator keeps.
+tarvik::IndicatorSettings SampleIndicator() {
+    tarvik::IndicatorSettings s;
+    s.lines = {{{3, double(1.2f) * 100, double(-0.2f) * 100},
+                {tarvik::IndicatorNoQuantity, 0, 0},
+                {9, double(1.3f) * 100, double(-1.3f) * 100}}};
+    s.scheme = 0;
+    return s;
+}
+
+Profile SampleWithIndicator() {
+    Profile p = SampleProfile();
+    p.values.insert(DecodeIndicator(SampleIndicator()));
+    return p;
+}
+
+// The external indicator's rows of some values.
+Values IndicatorPart(const Values& v) {
+    Values part;
+    for (const Setting* s : IndicatorRows())
+        if (v.contains(s->key)) part.insert(s->key, v.value(s->key));
+    return part;
+}
+
+// The file of a profile with the line that starts with `key` (and its " =") changed to
+// `replacement`, or taken out when that is empty; and the number of that line.
+QString ChangedLine(const Profile& p, const QString& key, const QString& replacement, int* number) {
+    QStringList lines = QString::fromUtf8(FormatProfile(p)).split('\n');
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].startsWith(key + " =")) {
+            *number = i + 1;
+            if (replacement.isEmpty())
+                lines.removeAt(i);
+            else
+                lines[i] = replacement;
+            break;
+        }
+    return lines.join('\n');
+}
+
 } // namespace
 
 class ProfileTest : public QObject {
@@ -70,14 +112,60 @@ private slots:
         QCOMPARE(v.value("display_line_3"), 25.0);
         QCOMPARE(v.value("pulse_mode"), 3.0);
         QCOMPARE(v.value("address"), 5.0);
+        // The registers hold nothing of the external indicator.
+        QVERIFY(IndicatorPart(v).isEmpty());
     }
 
+    // The indicator's frame as it reports it becomes the values a user would write, and the
+    // values go back into a frame with the same settings.
+    void decodesTheIndicatorsFrame() {
+        const QByteArray frame = tarvik::IndicatorWriteRequest(SampleIndicator());
+        const auto read = tarvik::ParseIndicatorReply(frame); // the same layout as a read reply
+        QVERIFY(read);
+        const Values v = DecodeIndicator(*read);
+        QCOMPARE(v.size(), 10); // the scheme and three lines of three
+        QCOMPARE(v.value("indicator_scheme"), 3.0);
+        QCOMPARE(v.value("indicator_line_1_quantity"), 3.0);
+        QCOMPARE(v.value("indicator_line_1_upper"), 120.0);
+        QCOMPARE(v.value("indicator_line_1_lower"), -20.0);
+        QCOMPARE(v.value("indicator_line_2_quantity"), 255.0);
+        QCOMPARE(v.value("indicator_line_3_upper"), 130.0);
+        QCOMPARE(v.value("indicator_line_3_lower"), -130.0);
+        QCOMPARE(tarvik::IndicatorWriteRequest(EncodeIndicator(v)), frame);
+        tarvik::IndicatorSettings fourWire = SampleIndicator();
+        fourWire.scheme = 1;
+        QCOMPARE(DecodeIndicator(fourWire).value("indicator_scheme"), 4.0);
+        QCOMPARE(EncodeIndicator(DecodeIndicator(fourWire)).scheme, quint8(1));
+    }
+
+    void fileRoundTrip_data() {
+        QTest::addColumn<bool>("indicator");
+        QTest::addRow("transducer only") << false;
+        QTest::addRow("with the external indicator") << true;
+    }
     void fileRoundTrip() {
-        const Profile p = SampleProfile();
+        QFETCH(bool, indicator);
+        const Profile p = indicator ? SampleWithIndicator() : SampleProfile();
         const QByteArray text = FormatProfile(p);
         const ParsedProfile parsed = ParseProfile(text);
         QVERIFY2(parsed.profile, qPrintable(parsed.error));
         QCOMPARE(parsed.profile->values, p.values);
+        QCOMPARE(HasIndicator(parsed.profile->values), indicator);
+        QCOMPARE(text.contains("indicator_"), indicator);
+        if (indicator) {
+            // Its rows name the indicator's frame, not a register.
+            QVERIFY2(text.contains(QStringLiteral("indicator_scheme = 3    # Внешний индикатор: "
+                                                  "схема подключения, кадр индикатора: "
+                                                  "трехпроводная\n")
+                                       .toUtf8()),
+                     text.constData());
+            QVERIFY2(text.contains(QStringLiteral("indicator_line_3_lower = -130    # Внешний "
+                                                  "индикатор: строка 3, уставка принижения, %, "
+                                                  "кадр индикатора\n")
+                                       .toUtf8()),
+                     text.constData());
+            QVERIFY2(text.contains("indicator_line_2_quantity = 255    #"), text.constData());
+        }
         QCOMPARE(parsed.profile->programVersion, p.programVersion);
         QCOMPARE(parsed.profile->readAt, p.readAt);
         // Each value carries its Russian name and its register.
@@ -152,6 +240,55 @@ private slots:
         QVERIFY2(parsed.error.contains(error), qPrintable(parsed.error));
     }
 
+    // The indicator's rows are all in a file or none: some of them are refused at the line of
+    // the first; its values are held to what the indicator can take.
+    void refusesIndicatorRows_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("replacement"); // empty: the line taken out
+        QTest::addColumn<QString>("atKey");       // the line the refusal names
+        QTest::addColumn<QString>("error");
+        QTest::addRow("a setpoint missing")
+            << "indicator_line_2_upper"
+            << ""
+            << "indicator_scheme"
+            << "нет «Внешний индикатор: строка 2, уставка превышения, %» "
+               "(indicator_line_2_upper)";
+        QTest::addRow("the scheme missing")
+            << "indicator_scheme"
+            << ""
+            << "indicator_line_1_quantity"
+            << "нет «Внешний индикатор: схема подключения» (indicator_scheme)";
+        QTest::addRow("quantity beyond the list") << "indicator_line_1_quantity"
+                                                  << "indicator_line_1_quantity = 31"
+                                                  << "indicator_line_1_quantity"
+                                                  << "допустимы 0, 1, 2";
+        QTest::addRow("setpoint beyond the indicator") << "indicator_line_3_upper"
+                                                       << "indicator_line_3_upper = 151"
+                                                       << "indicator_line_3_upper"
+                                                       << "от -150 до 150";
+        QTest::addRow("scheme of no list") << "indicator_scheme"
+                                           << "indicator_scheme = 1"
+                                           << "indicator_scheme"
+                                           << "допустимы 3, 4";
+    }
+    void refusesIndicatorRows() {
+        QFETCH(QString, key);
+        QFETCH(QString, replacement);
+        QFETCH(QString, atKey);
+        QFETCH(QString, error);
+        int changed = 0, at = 0;
+        const QString text = ChangedLine(SampleWithIndicator(), key, replacement, &changed);
+        const QStringList lines = text.split('\n');
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].startsWith(atKey + " =")) at = i + 1;
+        QVERIFY(changed > 0 && at > 0);
+        const ParsedProfile parsed = ParseProfile(text.toUtf8());
+        QVERIFY(!parsed.profile);
+        QVERIFY2(parsed.error.startsWith(QStringLiteral("строка %1: ").arg(at)),
+                 qPrintable(parsed.error));
+        QVERIFY2(parsed.error.contains(error), qPrintable(parsed.error));
+    }
+
     // Damaged and foreign files: cut short, empty, another program's, not UTF-8.
     void refusesWholeFiles_data() {
         QTest::addColumn<QByteArray>("text");
@@ -177,8 +314,8 @@ private slots:
     // The logical number and the device number are compared only when asked for by name; a
     // primary value that came back through the factor 1.3 is the same value.
     void compares() {
-        const Values device = SampleProfile().values;
-        Values file = device;
+        const Profile device = SampleProfile();
+        Values file = device.values;
         file["address"] = 7;
         file["device_number"] = 99;
         file["voltage_primary"] = 10000.0001;
@@ -197,11 +334,61 @@ private slots:
         QVERIFY(!ParseIncludeList("address,scheme"));
     }
 
+    // The indicator's rows are compared when both sides have them; a file with them against a
+    // device read without them is one line that says why; a device read with them against a
+    // file without them is no difference.
+    void comparesTheIndicator_data() {
+        QTest::addColumn<bool>("deviceHas");
+        QTest::addColumn<int>("absence");
+        QTest::addColumn<bool>("fileHas");
+        QTest::addColumn<QStringList>("lines");
+        const auto noAnswer = int(IndicatorAbsence::NoAnswer);
+        const auto notAsked = int(IndicatorAbsence::NotAsked);
+        QTest::addRow("both")
+            << true << noAnswer << true
+            << QStringList{"Яркость: в приборе 1 (средняя), в файле 2 (низкая)",
+                           "Внешний индикатор: схема подключения: в приборе 3 (трехпроводная), "
+                           "в файле 4 (четырехпроводная)",
+                           "Внешний индикатор: строка 2, параметр: в приборе 255 (нет), в файле "
+                           "0 (Напряжение Ua)"};
+        QTest::addRow("file only, no answer")
+            << false << noAnswer << true
+            << QStringList{"Яркость: в приборе 1 (средняя), в файле 2 (низкая)",
+                           "Внешний индикатор не ответил, а в файле есть его настройки"};
+        QTest::addRow("file only, not asked")
+            << false << notAsked << true
+            << QStringList{"Яркость: в приборе 1 (средняя), в файле 2 (низкая)",
+                           "Внешний индикатор не опрошен: отвечает только на 9600 бод, а в "
+                           "файле есть его настройки"};
+        QTest::addRow("device only")
+            << true << noAnswer << false
+            << QStringList{"Яркость: в приборе 1 (средняя), в файле 2 (низкая)"};
+    }
+    void comparesTheIndicator() {
+        QFETCH(bool, deviceHas);
+        QFETCH(int, absence);
+        QFETCH(bool, fileHas);
+        QFETCH(QStringList, lines);
+        Profile device = deviceHas ? SampleWithIndicator() : SampleProfile();
+        device.indicatorAbsence = IndicatorAbsence(absence);
+        Values file = SampleWithIndicator().values;
+        file["brightness"] = 2;
+        file["indicator_scheme"] = 4;
+        file["indicator_line_2_quantity"] = 0;
+        if (!fileHas)
+            for (const Setting* s : IndicatorRows())
+                file.remove(s->key);
+        QStringList got;
+        for (const Difference& d : Compare(device, file))
+            got << d.text();
+        QCOMPARE(got, lines);
+    }
+
     // What the writes carry and in what order: a block at the file's values, the store command
     // after the settings, the speed of the line and the logical number last.
     void plansWrites() {
-        const Values device = SampleProfile().values;
-        Values file = device;
+        const Profile device = SampleProfile();
+        Values file = device.values;
         file["address"] = 9;
         file["port1_speed"] = 115200;
         file["scheme"] = 4;
@@ -228,6 +415,40 @@ private slots:
         QCOMPARE(steps[6].words, std::vector<quint16>{9});
         // Nothing differs: nothing is written, not even the store command.
         QVERIFY(PlanWrites({}, file).isEmpty());
+    }
+
+    // The indicator's frame, with all its rows at the file's values, after the store command
+    // and before the speed of the line; none for an indicator the device read lacks.
+    void plansTheIndicatorsWrite_data() {
+        QTest::addColumn<bool>("deviceHas");
+        QTest::addColumn<QString>("order");
+        QTest::addRow("indicator read") << true << "2816 767 indicator 524";
+        QTest::addRow("no indicator heard") << false << "2816 767 524";
+    }
+    void plansTheIndicatorsWrite() {
+        QFETCH(bool, deviceHas);
+        QFETCH(QString, order);
+        const Profile device = deviceHas ? SampleWithIndicator() : SampleProfile();
+        Values file = SampleWithIndicator().values;
+        file["setpoint_1_upper"] = 100;
+        file["port1_speed"] = 9600;
+        file["indicator_line_3_lower"] = -100;
+        const QList<WriteStep> steps = PlanWrites(Compare(device, file), file);
+        QStringList got;
+        for (const WriteStep& s : steps)
+            got << (s.indicatorFrame.isEmpty() ? QString::number(s.request.start)
+                                               : QStringLiteral("indicator"));
+        QCOMPARE(got.join(' '), order);
+        if (!deviceHas) return;
+        const WriteStep& indicator = steps[2];
+        QCOMPARE(indicator.settings, IndicatorRows());
+        tarvik::IndicatorSettings expected = SampleIndicator();
+        expected.lines[2].upperPercent = 130;
+        expected.lines[2].lowerPercent = -100;
+        expected.lines[0].upperPercent = 120;
+        expected.lines[0].lowerPercent = -20;
+        QCOMPARE(indicator.indicatorFrame, tarvik::IndicatorWriteRequest(expected));
+        QCOMPARE(indicator.indicatorFrame.size(), 65);
     }
 
     // Another request of the program is on the line: the profile's first read waits for its
@@ -261,10 +482,108 @@ private slots:
             if (i == 0) data[2 * 8 + 1] = 1;
             port.feed(frame(QByteArray("\x01\x03", 2) + char(data.size()) + data));
         }
+        // The line runs at 9600 baud: the external indicator is asked last, and its silence
+        // is no failure.
+        QTRY_COMPARE(port.written.size(), 7);
+        QCOMPARE(port.written[6], tarvik::IndicatorReadRequest());
         QTRY_COMPARE(done.size(), 1);
         QVERIFY(!done[0][0].value<Failure>());
         QCOMPARE(done[0][1].value<Profile>().values.value("scheme"), 3.0);
-        QCOMPARE(port.written.size(), 6);
+        QCOMPARE(port.written.size(), 7);
+    }
+
+    // The indicator read after the transducer's: its answer becomes the profile's indicator
+    // part, silence none, a damaged answer a failure; at another speed it is not asked.
+    void readsTheIndicator_data() {
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<QString>("answer"); // "good", "damaged" or "none"
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<bool>("indicator");
+        QTest::addColumn<int>("absence");
+        const int noAnswer = int(IndicatorAbsence::NoAnswer);
+        QTest::addRow("answers") << 9600 << "good" << int(Failure::None) << true << noAnswer;
+        QTest::addRow("silent") << 9600 << "none" << int(Failure::None) << false << noAnswer;
+        QTest::addRow("damaged") << 9600 << "damaged" << int(Failure::Damaged) << false << noAnswer;
+        QTest::addRow("another speed")
+            << 19200 << "none" << int(Failure::None) << false << int(IndicatorAbsence::NotAsked);
+    }
+    void readsTheIndicator() {
+        QFETCH(int, baud);
+        QFETCH(QString, answer);
+        QFETCH(int, failure);
+        QFETCH(bool, indicator);
+        QFETCH(int, absence);
+        tarvik::FakeSerialPort port;
+        port.setBaudRate(baud);
+        tarvik::RecordingMessages messages;
+        tarvik::ModbusLink link(port, messages);
+        ProfileSession session(link);
+        QSignalSpy done(&session, &ProfileSession::readDone);
+        session.read();
+        const int counts[] = {17, 1, 3, 6, 8};
+        for (int i = 0; i < 5; ++i) {
+            QTRY_COMPARE(port.written.size(), 1 + i);
+            QByteArray reply =
+                QByteArray("\x01\x03", 2) + char(2 * counts[i]) + QByteArray(2 * counts[i], '\0');
+            tarvik::AppendCrc(reply);
+            port.feed(reply);
+        }
+        if (baud == tarvik::IndicatorBaud) {
+            QTRY_COMPARE(port.written.size(), 6);
+            QCOMPARE(port.written[5], tarvik::IndicatorReadRequest());
+            // The reply has the write frame's layout after its own head.
+            QByteArray reply = tarvik::IndicatorWriteRequest(SampleIndicator());
+            reply[2] = char(0xF0);
+            reply.chop(2);
+            tarvik::AppendCrc(reply);
+            if (answer == "damaged") reply[64] = char(~reply[64]);
+            if (answer != "none") port.feed(reply);
+        }
+        QTRY_COMPARE(done.size(), 1);
+        QCOMPARE(int(done[0][0].value<Failure>().kind), failure);
+        QCOMPARE(port.written.size(), baud == tarvik::IndicatorBaud ? 6 : 5);
+        if (failure != int(Failure::None)) return;
+        const Profile p = done[0][1].value<Profile>();
+        QCOMPARE(HasIndicator(p.values), indicator);
+        if (indicator)
+            QCOMPARE(IndicatorPart(p.values), DecodeIndicator(SampleIndicator()));
+        else
+            QCOMPARE(int(p.indicatorAbsence), absence);
+    }
+
+    // The indicator's write goes after the store command and before the speed; a silent
+    // indicator stops the write there: its rows and the speed not written.
+    void indicatorWriteUnanswered() {
+        tarvik::FakeSerialPort port;
+        tarvik::RecordingMessages messages;
+        tarvik::ModbusLink link(port, messages);
+        link.setDefaultReplyTimeout(300);
+        ProfileSession session(link);
+        QSignalSpy done(&session, &ProfileSession::writeDone);
+        const Profile device = SampleWithIndicator();
+        Values file = device.values;
+        file["brightness"] = 2;
+        file["indicator_line_1_upper"] = 110;
+        file["port1_speed"] = 9600;
+        session.setAddress(5);
+        session.write(Compare(device, file), file);
+        // The brightness and the store command acknowledged: their frames echoed.
+        for (int i = 0; i < 2; ++i) {
+            QTRY_COMPARE(port.written.size(), 1 + i);
+            port.feed(port.written[i]);
+        }
+        QTRY_COMPARE(port.written.size(), 3);
+        QCOMPARE(port.written[2].size(), 65);
+        QCOMPARE(port.written[2].left(3), QByteArray("\x03\x00\xE0", 3));
+        QTRY_COMPARE(done.size(), 1);
+        const WriteReport report = done[0][0].value<WriteReport>();
+        QCOMPARE(report.failure.kind, Failure::NoAnswer);
+        QVERIFY2(report.failure.text().startsWith(QStringLiteral("запись внешнего индикатора")),
+                 qPrintable(report.failure.text()));
+        QVERIFY(report.stored);
+        QCOMPARE(report.written, QList<const Setting*>{FindSetting("brightness")});
+        QCOMPARE(report.notWritten, IndicatorRows() + QList{FindSetting("port1_speed")});
+        QCOMPARE(port.written.size(), 3);
     }
 };
 

@@ -14,6 +14,10 @@ namespace tarvik {
 constexpr int IndicatorReadReplyLength = 65;
 constexpr int IndicatorWriteReplyLength = 6;
 constexpr int IndicatorLineCount = 3;
+// The parameter byte of a line that shows nothing.
+constexpr quint8 IndicatorNoQuantity = 255;
+// The indicator talks at this speed only.
+constexpr qint32 IndicatorBaud = 9600;
 
 // One line of the indicator: the quantity shown (its position in the quantity list; 255 for
 // none) and its two setpoints in percent.
