@@ -161,7 +161,13 @@ QString WriteStep::description() const {
                               : QStringLiteral("запись %1").arg(names(settings));
 }
 
-QList<WriteStep> PlanWrites(const QList<Difference>& differences, const Values& file) {
+QList<WriteStep> PlanWrites(const QList<Difference>& differences, const Values& file,
+                            const QList<Difference>& keep) {
+    // What the requests carry: the file's values, but the device's own for the settings left
+    // out, which a block or the indicator's frame carries along with a chosen one.
+    Values values = file;
+    for (const Difference& d : keep)
+        if (d.setting) values.insert(d.setting->key, d.device);
     QList<WriteStep> steps;
     const auto differs = [&](const Setting& s) {
         for (const Difference& d : differences)
@@ -171,7 +177,8 @@ QList<WriteStep> PlanWrites(const QList<Difference>& differences, const Values& 
     const bool indicatorDiffers =
         std::any_of(differences.begin(), differences.end(),
                     [](const Difference& d) { return d.setting && d.setting->indicator; });
-    // A block carries all its settings, the differing ones and the others at the file's values.
+    // A block carries all its settings: the chosen ones at the file's values, the others as
+    // they are.
     QList<quint16> planned;
     bool linkChanges = false;
     const auto plan = [&](bool changesLink) {
@@ -185,7 +192,7 @@ QList<WriteStep> PlanWrites(const QList<Difference>& differences, const Values& 
             step.words.assign(s.write.count, 0);
             for (const Setting& member : Settings()) {
                 if (member.indicator || member.write.start != s.write.start) continue;
-                const std::vector<quint16> words = encode(member, file.value(member.key));
+                const std::vector<quint16> words = encode(member, values.value(member.key));
                 const int index = (member.reg - s.write.start) / 2;
                 for (std::size_t k = 0; k < words.size() && index + k < step.words.size(); ++k)
                     step.words[index + k] = words[k];
@@ -209,7 +216,7 @@ QList<WriteStep> PlanWrites(const QList<Difference>& differences, const Values& 
     // can no longer be heard by the indicator.
     if (indicatorDiffers) {
         WriteStep step;
-        step.indicatorFrame = IndicatorWriteRequest(EncodeIndicator(file));
+        step.indicatorFrame = IndicatorWriteRequest(EncodeIndicator(values));
         step.settings = IndicatorRows();
         steps << step;
     }
@@ -402,12 +409,12 @@ void ProfileSession::readInto(std::function<void(const Failure&, const Profile&)
 }
 
 void ProfileSession::write(const QList<Difference>& differences, const Values& file,
-                           const QStringList& include) {
+                           const QStringList& include, const QList<Difference>& keep) {
     report_ = {};
     file_ = file;
     include_ = include;
     QList<Request> list;
-    for (const WriteStep& step : PlanWrites(differences, file)) {
+    for (const WriteStep& step : PlanWrites(differences, file, keep)) {
         Request q;
         q.read = false;
         q.write = step;

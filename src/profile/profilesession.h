@@ -48,8 +48,11 @@ struct WriteStep {
 // The writes that bring a device to `file` for the settings in `differences`, in the order they
 // go: the settings page's order, the store command, the external indicator's frame when any
 // of its rows differs, then what changes the line (the speed of the first port, the logical
-// number). An indicator part the device read lacks is nowhere to write: no step.
-QList<WriteStep> PlanWrites(const QList<Difference>& differences, const Values& file);
+// number). An indicator part the device read lacks is nowhere to write: no step. `keep`: the
+// differences the user left out; a request that carries one of them along with a chosen
+// setting (a block of registers, the indicator's frame) writes the device's own value for it.
+QList<WriteStep> PlanWrites(const QList<Difference>& differences, const Values& file,
+                            const QList<Difference>& keep = {});
 
 struct WriteReport {
     Failure failure;                  // of the write that failed, or of the read-back
@@ -82,9 +85,10 @@ public:
     // part then); readDone follows.
     void read();
     // Writes the settings in `differences` (from a read just made) to the values of `file`,
-    // then reads everything back and compares it with the file; writeDone follows.
+    // those in `keep` (left out by the user) at the device's own, then reads everything back
+    // and compares it with the file; writeDone follows.
     void write(const QList<Difference>& differences, const Values& file,
-               const QStringList& include = {});
+               const QStringList& include = {}, const QList<Difference>& keep = {});
 
 signals:
     void progress(int done, int total, const QString& step);

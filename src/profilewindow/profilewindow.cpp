@@ -256,10 +256,10 @@ void ProfileWindow::checkTogether(QTableWidgetItem* item) {
 
 void ProfileWindow::writeChecked() {
     if (session_.busy()) return;
-    QList<Difference> chosen;
+    QList<Difference> chosen, left;
     for (int row = 0; row < table_->rowCount() && row < differences_.size(); ++row)
-        if (table_->item(row, CheckColumn)->checkState() == Qt::Checked)
-            chosen << differences_[row];
+        (table_->item(row, CheckColumn)->checkState() == Qt::Checked ? chosen : left)
+            << differences_[row];
     if (chosen.isEmpty()) {
         messages_.plain(QStringLiteral("Не отмечено ни одной настройки"));
         return;
@@ -280,7 +280,9 @@ void ProfileWindow::writeChecked() {
     if (!messages_.question(question, QStringLiteral("Записать"))) return;
     write_->hide();
     setWorking(true);
-    session_.write(chosen, fileProfile_.values, include());
+    // A row left unticked keeps the device's value even where one request carries it along
+    // with a ticked row (the setpoints of the display lines go in one block).
+    session_.write(chosen, fileProfile_.values, include(), left);
 }
 
 void ProfileWindow::onWritten(const WriteReport& report) {

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 
 using namespace tarvik;
@@ -191,6 +192,44 @@ private slots:
 
         QVERIFY(Run(w, window, window->compareButton()));
         QCOMPARE(Rows(window->table(), 1), QStringList({"Первичное напряжение", "Яркость"}));
+    }
+
+    // Two setpoints of one block differ and only one is ticked: the block carries the other at
+    // the device's own value, so the device keeps it, and the comparison after the write still
+    // shows it with its old value.
+    void untickedSetpointKeepsItsValue() {
+        LiveWindow w;
+        QVERIFY2(w.start({}), qPrintable(w.sim.error()));
+        const QString file = w.dir.filePath(QStringLiteral("feeder.profile"));
+        ProfileWindow* window = Open(w, file);
+        QVERIFY(Run(w, window, window->saveButton()));
+        QString text = Text(file);
+        static const QRegularExpression setpoint(
+            QStringLiteral("setpoint_1_(upper|lower) = (-?\\d+) "));
+        QStringList before;
+        for (auto it = setpoint.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            before << m.captured(2);
+            text.replace(m.captured(0), QStringLiteral("setpoint_1_%1 = %2 ")
+                                            .arg(m.captured(1))
+                                            .arg(m.captured(1) == "upper" ? 77 : -77));
+        }
+        QCOMPARE(before.size(), 2);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+        f.close();
+
+        QVERIFY(Run(w, window, window->applyButton()));
+        QTableWidget* table = window->table();
+        QCOMPARE(Rows(table, 1),
+                 QStringList({"Уставка превышения строки 1, %", "Уставка принижения строки 1, %"}));
+        table->item(1, 0)->setCheckState(Qt::Unchecked);
+        QVERIFY(Run(w, window, window->writeButton()));
+        QVERIFY(Run(w, window, window->compareButton()));
+        QCOMPARE(Rows(table, 1), QStringList({"Уставка принижения строки 1, %"}));
+        QCOMPARE(Rows(table, 2), QStringList({before[1]}));
+        QCOMPARE(Rows(table, 3), QStringList({"-77"}));
     }
 
     // The external indicator's rows among the differences; its rows are ticked together (one

@@ -417,6 +417,29 @@ private slots:
         QVERIFY(PlanWrites({}, file).isEmpty());
     }
 
+    // A setting the user left out of the write keeps the device's value in the request that
+    // carries it along with a chosen one: the block of setpoints, the indicator's frame.
+    void plansWritesLeavingOut() {
+        const Profile device = SampleWithIndicator();
+        Values file = device.values;
+        file["setpoint_1_upper"] = 100;
+        file["setpoint_1_lower"] = -50;
+        file["indicator_line_1_upper"] = 110;
+        file["indicator_line_2_upper"] = 90;
+        QList<Difference> chosen, left;
+        for (const Difference& d : Compare(device, file))
+            (d.setting->key.endsWith("_1_upper") ? chosen : left) << d;
+        QCOMPARE(chosen.size(), 2);
+        QCOMPARE(left.size(), 2);
+        const QList<WriteStep> steps = PlanWrites(chosen, file, left);
+        QCOMPARE(steps.size(), 3); // the setpoints, the store command, the indicator
+        QCOMPARE(steps[0].words[0], quint16(100));
+        QCOMPARE(steps[0].words[1], quint16(qint16(device.values["setpoint_1_lower"])));
+        tarvik::IndicatorSettings expected = EncodeIndicator(device.values);
+        expected.lines[0].upperPercent = 110;
+        QCOMPARE(steps[2].indicatorFrame, tarvik::IndicatorWriteRequest(expected));
+    }
+
     // The indicator's frame, with all its rows at the file's values, after the store command
     // and before the speed of the line; none for an indicator the device read lacks.
     void plansTheIndicatorsWrite_data() {
