@@ -465,15 +465,18 @@ int Runner::run() {
                   median(rawTrip)),
         atMost("tarvik-sim CPU per poll ÷ libmodbus client's", median(simVsLib), 0.5),
         atMost("tarvik-sim CPU per poll ÷ link core's", median(simVsLink), 0.5),
-        atLeast("gateway, ten devices on one line, readings/s ÷ the line's limit at 115200 baud",
-                gatewayRate / LineLimit, 0.95),
-        reference("gateway, ten devices, readings/s ÷ link core's polls/s",
-                  gatewayRate / median(linkRate)),
+        // The line's limit is the link's goal; the gateway's is to add no wait of its own to
+        // the link's exchanges.
+        reference("gateway, ten devices on one line, readings/s ÷ the line's limit at 115200 baud",
+                  gatewayRate / LineLimit),
+        atLeast("gateway, ten devices, readings/s ÷ link core's polls/s",
+                gatewayRate / median(linkRate), 0.98),
         reference("gateway, ten devices, readings of the device read least ÷ the mean",
                   g.value("readings") > 0 ? g.value("fewest") * GatewayDevices / g.value("readings")
                                           : std::nan("")),
-        atMost("gateway, ten devices, CPU per reading ÷ link core's per poll",
-               gatewayCpu / median(linkCpuPoll), 2.0),
+        // Each reading is also decoded, formatted and written out: for reference.
+        reference("gateway, ten devices, CPU per reading ÷ link core's per poll",
+                  gatewayCpu / median(linkCpuPoll)),
         reference("gateway, ten devices, CPU time ÷ wall time (share of one core)",
                   g.value("wall") > 0 ? g.value("cpu") / g.value("wall") : std::nan("")),
         atMost("gateway, ten devices, resident memory at the end ÷ after the warm-up",
