@@ -4,6 +4,7 @@
 #include "measuredvalues.h"
 #include "output.h"
 #include "readoptions.h"
+#include "sampleblock.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -34,22 +35,6 @@ QString Describe(const ReadOptions& o) {
         .arg(QLatin1String(formats[int(o.format)]))
         .arg(o.scan);
 }
-
-// A measurement block: Ua 220.5, Ia 0.5, F a NaN pattern, Uo the no-information marker, the
-// rest 0.
-QByteArray Block() {
-    QByteArray block(124, 0);
-    const auto put = [&block](int pair, const char* hex) {
-        block.replace(pair * 4, 4, QByteArray::fromHex(hex));
-    };
-    put(0, "435C8000");
-    put(3, "3F000000");
-    put(25, "7FC00000");
-    put(29, "FFFFFFFF");
-    return block;
-}
-
-const QDateTime At = QDateTime(QDate(2025, 3, 1), QTime(12, 0, 0, 250), QTimeZone(3 * 3600));
 
 } // namespace
 
@@ -157,8 +142,8 @@ private slots:
     }
 
     void table() {
-        const QStringList lines =
-            FormatReading(Format::Table, {At, 1, Block()}).split('\n', Qt::SkipEmptyParts);
+        const QStringList lines = FormatReading(Format::Table, {SampleTime, 1, SampleBlock()})
+                                      .split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 31);
         const auto line = [&lines](const QString& name) {
             for (const QString& l : lines)
@@ -170,7 +155,7 @@ private slots:
         QCOMPARE(line("Uo"), QStringLiteral("Uo - V zero-sequence voltage"));
         QCOMPARE(line("Kpa"), QStringLiteral("Kpa 0.000 power factor A"));
         // Repeated reads carry when and from where.
-        QVERIFY(FormatReading(Format::Table, {At, 7, Block()}, true)
+        QVERIFY(FormatReading(Format::Table, {SampleTime, 7, SampleBlock()}, true)
                     .startsWith(QStringLiteral("# 2025-03-01T12:00:00.250+03:00, address 7\n")));
     }
 
@@ -179,13 +164,13 @@ private slots:
         const QString header = ReadingsHeader(Format::Csv);
         QVERIFY(header.startsWith(QChar(0xFEFF)));
         const QStringList columns = header.mid(1).chopped(2).split(u';');
-        const QString line = FormatReading(Format::Csv, {At, 7, Block()});
+        const QString line = FormatReading(Format::Csv, {SampleTime, 7, SampleBlock()});
         QVERIFY(line.endsWith(QStringLiteral("\r\n")));
         const QStringList row = line.chopped(2).split(u';');
         QCOMPARE(columns.size(), 33);
         QCOMPARE(row.size(), 33);
         const auto field = [&](const QString& column) { return row.at(columns.indexOf(column)); };
-        QCOMPARE(field("Время"), At.toLocalTime().toString("yyyy-MM-ddTHH:mm:ss.zzz"));
+        QCOMPARE(field("Время"), SampleTime.toLocalTime().toString("yyyy-MM-ddTHH:mm:ss.zzz"));
         QCOMPARE(field("Адрес"), QStringLiteral("7"));
         QCOMPARE(field("Ua, В"), QStringLiteral("220,5"));
         QCOMPARE(field("Ia, А"), QStringLiteral("0,5"));
@@ -195,8 +180,8 @@ private slots:
 
     void json() {
         QJsonParseError error;
-        const QJsonDocument doc =
-            QJsonDocument::fromJson(FormatReading(Format::Json, {At, 7, Block()}).toUtf8(), &error);
+        const QJsonDocument doc = QJsonDocument::fromJson(
+            FormatReading(Format::Json, {SampleTime, 7, SampleBlock()}).toUtf8(), &error);
         QCOMPARE(error.error, QJsonParseError::NoError);
         const QJsonObject reading = doc.object();
         QCOMPARE(reading["address"].toInt(), 7);

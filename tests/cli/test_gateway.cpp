@@ -6,6 +6,7 @@
 #include "output.h"
 #include "readoptions.h"
 #include "roster.h"
+#include "sampleblock.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,22 +19,6 @@ using namespace tarvik;
 using namespace tarvik::cli;
 
 namespace {
-
-// A measurement block: Ua 220.5, Ia 0.5, F a NaN pattern, Uo the no-information marker, the
-// rest 0.
-QByteArray Block() {
-    QByteArray block(124, 0);
-    const auto put = [&block](int pair, const char* hex) {
-        block.replace(pair * 4, 4, QByteArray::fromHex(hex));
-    };
-    put(0, "435C8000");
-    put(3, "3F000000");
-    put(25, "7FC00000");
-    put(29, "FFFFFFFF");
-    return block;
-}
-
-const QDateTime At = QDateTime(QDate(2025, 3, 1), QTime(12, 0, 0, 250), QTimeZone(3 * 3600));
 
 QString Describe(const ReadOptions& o) {
     QStringList addresses;
@@ -202,7 +187,8 @@ private slots:
 
     void statePayload() {
         QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(StatePayload(At, 7, Block()), &error);
+        const QJsonDocument doc =
+            QJsonDocument::fromJson(StatePayload(SampleTime, 7, SampleBlock()), &error);
         QCOMPARE(error.error, QJsonParseError::NoError);
         const QJsonObject o = doc.object();
         QCOMPARE(o["time"].toString(), QStringLiteral("2025-03-01T09:00:00.250Z")); // UTC
@@ -257,7 +243,7 @@ private slots:
     }
 
     void influx() {
-        const QString line = FormatReading(Format::Influx, {At, 7, Block()});
+        const QString line = FormatReading(Format::Influx, {SampleTime, 7, SampleBlock()});
         QVERIFY(line.endsWith('\n'));
         const QStringList parts = line.trimmed().split(' ');
         QCOMPARE(parts.size(), 3);
@@ -267,9 +253,10 @@ private slots:
         QVERIFY(fields.contains("Ua=220.5"));
         QVERIFY(fields.contains("Ia=0.5"));
         QVERIFY(fields.contains("Ub=0"));
-        QCOMPARE(parts[2], QString::number(At.toMSecsSinceEpoch()) + "000000");
+        QCOMPARE(parts[2], QString::number(SampleTime.toMSecsSinceEpoch()) + "000000");
         // Nothing to write: no line at all, which the protocol could not hold.
-        QCOMPARE(FormatReading(Format::Influx, {At, 7, QByteArray(124, char(0xFF))}), QString());
+        QCOMPARE(FormatReading(Format::Influx, {SampleTime, 7, QByteArray(124, char(0xFF))}),
+                 QString());
     }
 };
 

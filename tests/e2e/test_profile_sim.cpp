@@ -21,6 +21,11 @@ QString Text(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
+bool WriteText(const QString& path, const QByteArray& text) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+}
+
 QStringList Rows(const QTableWidget* table, int column) {
     QStringList rows;
     for (int r = 0; r < table->rowCount(); ++r)
@@ -67,10 +72,7 @@ private slots:
         text.replace("scheme = 3 ", "scheme = 4 ")
             .replace("voltage_primary = 10000 ", "voltage_primary = 6000 ")
             .replace("brightness = 0 ", "brightness = 2 ");
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(text.toUtf8());
-        f.close();
+        QVERIFY(WriteText(file, text.toUtf8()));
 
         QVERIFY(Run(w, window, window->compareButton()));
         QTableWidget* table = window->table();
@@ -138,10 +140,7 @@ private slots:
         QVERIFY(Run(w, window, window->saveButton()));
         QString text = Text(file);
         text.replace("scheme = 3 ", "scheme = 4 ");
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(text.toUtf8());
-        f.close();
+        QVERIFY(WriteText(file, text.toUtf8()));
         QVERIFY(Run(w, window, window->applyButton()));
         QCOMPARE(window->table()->rowCount(), 1);
         QVERIFY(window->writeButton()->isVisible());
@@ -170,10 +169,7 @@ private slots:
         text.replace("scheme = 4 ", "scheme = 3 ")
             .replace("voltage_primary = 100 ", "voltage_primary = 6000 ")
             .replace("brightness = 0 ", "brightness = 1 ");
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(text.toUtf8());
-        f.close();
+        QVERIFY(WriteText(file, text.toUtf8()));
         QVERIFY(Run(w, window, window->applyButton()));
         QCOMPARE(window->table()->rowCount(), 3);
         QVERIFY(Run(w, window, window->writeButton()));
@@ -215,10 +211,7 @@ private slots:
                                             .arg(m.captured(1) == "upper" ? 77 : -77));
         }
         QCOMPARE(before.size(), 2);
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(text.toUtf8());
-        f.close();
+        QVERIFY(WriteText(file, text.toUtf8()));
 
         QVERIFY(Run(w, window, window->applyButton()));
         QTableWidget* table = window->table();
@@ -245,10 +238,7 @@ private slots:
         text.replace("indicator_scheme = 4 ", "indicator_scheme = 3 ")
             .replace("indicator_line_1_upper = 130 ", "indicator_line_1_upper = 110 ")
             .replace("brightness = 0 ", "brightness = 2 ");
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(text.toUtf8());
-        f.close();
+        QVERIFY(WriteText(file, text.toUtf8()));
 
         QVERIFY(Run(w, window, window->compareButton()));
         QTableWidget* table = window->table();
@@ -300,10 +290,7 @@ private slots:
         LiveWindow w;
         QVERIFY2(w.start({}), qPrintable(w.sim.error()));
         const QString file = w.dir.filePath(QStringLiteral("bad.profile"));
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("format = 1\nscheme = 5\n");
-        f.close();
+        QVERIFY(WriteText(file, "format = 1\nscheme = 5\n"));
         ProfileWindow* window = Open(w, file);
         window->applyButton()->click();
         QVERIFY(!window->busy());
